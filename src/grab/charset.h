@@ -1,0 +1,12 @@
+// Whether a page declares the GB family of character sets in its meta tags.
+#pragma once
+
+#include "primitives/text.h"
+
+namespace lumivex {
+
+// "GBK" when the first charset declaration of a meta tag names gb2312, gbk or
+// gb18030; "UTF" for any other value or none.
+Text DetectPageCharset(const Text& page);
+
+}  // namespace lumivex

@@ -1,0 +1,31 @@
+// Turning a collected reference into the address to fetch and the flat local
+// name it is saved and linked under.
+#pragma once
+
+#include "primitives/text.h"
+
+namespace lumivex {
+
+// What relative references resolve against.
+struct PageBase {
+  Text scheme;      // "http://" or "https://", of the page as finally fetched
+  Text siteRoot;    // scheme and host, no trailing "/"
+  Text folderUrl;   // the page's folder, ending with "/"
+};
+
+// The base of a page fetched (after redirects) from `finalUrl`, whose run has
+// the site root `siteRoot`.
+PageBase PageBaseFor(const Text& siteRoot, const Text& finalUrl);
+
+// Absolute references ("http://", "https://") stay; "//host/x" takes the page's
+// scheme; "/x" resolves against the site root, anything else against the page's
+// folder. Dot segments are removed from the result.
+Text ResolveUrl(const Text& reference, const PageBase& base);
+// The last directory name before the file name of a resolved address.
+Text ParentSegment(const Text& resolvedUrl);
+// What follows the last "/" of a resolved address.
+Text FileSegment(const Text& resolvedUrl);
+// ParentSegment + FileSegment, made safe as one file name in the data folder.
+Text LocalName(const Text& resolvedUrl);
+
+}  // namespace lumivex

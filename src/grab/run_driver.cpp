@@ -1,0 +1,42 @@
+#include "grab/run_driver.h"
+
+#include "grab/address.h"
+#include "grab/main_page.h"
+#include "grab/save_locations.h"
+
+namespace lumivex {
+namespace {
+
+void ResetForNextRun(RunControls& controls, JobState& job) {
+  job.SetLocations({});
+  job.siteRoot = "";
+  job.seenText = "";
+  AssignDefaultSavePath(controls, job);
+}
+
+}  // namespace
+
+void AppendStatus(RunControls& controls, const Text& message) {
+  controls.AppendStatusText(ConcatText(message, "\r\n"));
+}
+
+RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& options) {
+  if (job.hasRunBefore) ResetForNextRun(controls, job);
+
+  // The main page path is read once: an edit made while the run goes on takes
+  // effect for the next run, so the page and its data folder always stay together.
+  const Text mainPagePath = controls.MainPagePath();
+  const SaveLocations locations = DeriveSaveLocations(mainPagePath);
+  const Text pageAddress = WithDefaultScheme(controls.PageAddress());
+  job.siteRoot = DeriveSiteRoot(pageAddress);
+
+  const MainPage page = DownloadMainPage(controls, pageAddress, mainPagePath, options);
+  (void)locations;
+
+  job.hasRunBefore = true;
+  controls.AppendStatusText("运行完成！");
+  controls.SetPageAddressReadOnly(false);
+  return RunOutcome{page.saved};
+}
+
+}  // namespace lumivex
