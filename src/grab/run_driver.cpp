@@ -1,7 +1,9 @@
 #include "grab/run_driver.h"
 
 #include "grab/address.h"
+#include "grab/download_resources.h"
 #include "grab/main_page.h"
+#include "grab/rewrite.h"
 #include "grab/save_locations.h"
 
 namespace lumivex {
@@ -31,7 +33,13 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   job.siteRoot = DeriveSiteRoot(pageAddress);
 
   const MainPage page = DownloadMainPage(controls, pageAddress, mainPagePath, options);
-  (void)locations;
+  // A page that was not saved names nothing to copy, and a file that stands at
+  // its path from before must not be rewritten.
+  if (page.saved) {
+    const PageBase base = PageBaseFor(job.siteRoot, page.finalUrl);
+    DownloadResources(controls, job, pageAddress, page.text, base, locations, options);
+    RewriteLinks(job.siteRoot, mainPagePath, locations, base);
+  }
 
   job.hasRunBefore = true;
   controls.AppendStatusText("运行完成！");

@@ -55,6 +55,8 @@ class Text {
   Text(const char* literal) : bytes_(literal ? literal : "") {}  // NOLINT(google-explicit-constructor)
   // From arbitrary bytes: cut before the first zero byte, if any.
   static Text FromBytesUpToZero(std::string_view bytes);
+  // The same for a string the caller gives away: no copy is made.
+  static Text FromOwnedBytesUpToZero(std::string&& bytes);
 
   const std::string& str() const { return bytes_; }
   std::string_view view() const { return bytes_; }

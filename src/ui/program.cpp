@@ -1,0 +1,42 @@
+#include "ui/program.h"
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QDir>
+
+#include "primitives/files.h"
+#include "ui/main_window.h"
+#include "ui/termination_signals.h"
+#include "ui/text_conversion.h"
+
+namespace lumivex::ui {
+
+int RunWindowProgram(int argc, char** argv, const std::function<void(MainWindow&)>& afterShown) {
+  QApplication application(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(true);
+
+  // The counter file, the list files and relative main page paths all live
+  // in the program's folder.
+  QDir::setCurrent(ToQString(RunDirectory()));
+
+  // The job state is the window's: it goes when the window goes.
+  MainWindow window;
+  TerminationSignals terminationSignals;
+  QObject::connect(&terminationSignals, &TerminationSignals::received, &application,
+                   [] { QApplication::closeAllWindows(); });
+  window.show();
+  if (afterShown) afterShown(window);
+
+  const int exitCode = QApplication::exec();
+  if (window.RunInProgress()) {
+    // A run cannot be cancelled and may wait in a fetch for up to its
+    // time-outs. The window has closed its boxes, so the run no longer touches
+    // anything of the window; end the process here rather than destroy the
+    // window, which would wait for the run.
+    std::quick_exit(exitCode);
+  }
+  return exitCode;
+}
+
+}  // namespace lumivex::ui

@@ -1,0 +1,40 @@
+// SIGTERM and SIGINT turned into an ordinary close of the window.
+//
+// A signal handler may do next to nothing, so it only writes one byte into a
+// socket pair; the event loop notices the byte and emits received(). Ending a
+// session, `kill` and Ctrl+C in the starting terminal thus end the program the
+// way its close box does.
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace lumivex::ui {
+
+class TerminationSignals : public QObject {
+  Q_OBJECT
+
+ public:
+  // One at a time: the handlers write to the sockets of the latest one.
+  explicit TerminationSignals(QObject* parent = nullptr);
+  ~TerminationSignals() override;
+
+  TerminationSignals(const TerminationSignals&) = delete;
+  TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+  // False when the sockets or the handlers could not be set up; the signals
+  // then keep their default action.
+  bool Active() const { return notifier_ != nullptr; }
+
+ signals:
+  void received();
+
+ private:
+  void Drain();
+
+  int sockets_[2] = {-1, -1};
+  QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace lumivex::ui

@@ -1,0 +1,49 @@
+// The controls of the main window, each at its place and size, with its initial
+// text and settings. Every widget's object name is the control's name, which
+// is how the tests find them.
+#pragma once
+
+#include <QString>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTextBrowser;
+class QWidget;
+
+namespace lumivex::ui {
+
+// The window's web address and the nickname in its title; the link label's
+// target is our chat page.
+inline const QString kMakerAddress = QStringLiteral("https://lumivex.example");
+inline const QString kMakerNickname = QStringLiteral("Lumi");
+inline const QString kChatPage = QStringLiteral("https://lumivex.example/chat");
+inline const QString kWindowTitle =
+    QStringLiteral("Lumivex_v1.1 - ") + kMakerAddress + QStringLiteral(" - ") + kMakerNickname;
+
+// The initial text of 主页面保存地址, replaced at start-up by the default path.
+inline const QString kChooseMainPagePath = QStringLiteral("选择主页面保存地址");
+
+struct WindowControls {
+  QGroupBox* recommendationGroup = nullptr;  // 分组框2
+  QTextBrowser* recommendationPage = nullptr;  // 超文本浏览框1
+  QLabel* addressLabel = nullptr;            // 标签3
+  QLineEdit* pageAddress = nullptr;          // 网页地址
+  QPushButton* paste = nullptr;              // 粘贴
+  QLabel* customProgramsLink = nullptr;      // 超级链接框1
+  QGroupBox* statusGroup = nullptr;          // 分组框1
+  QPlainTextEdit* status = nullptr;          // 运行状态
+  QLineEdit* mainPagePath = nullptr;         // 主页面保存地址
+  QPushButton* browse = nullptr;             // 主页面保存地址按钮
+  QPushButton* start = nullptr;              // 开始下载
+  QLineEdit* dataPath = nullptr;             // 数据保存地址
+};
+
+// Gives `window` its frame (fixed, with a close box but no minimise or
+// maximise, dialog background, title, icon, and the client area that makes an
+// outer size of 582 × 430) and creates the controls as its children.
+WindowControls BuildWindow(QWidget& window);
+
+}  // namespace lumivex::ui

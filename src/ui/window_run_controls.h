@@ -1,0 +1,76 @@
+// The four boxes of the window as a run reaches them from its worker thread.
+//
+// Every call is carried out on the window's thread while the calling thread
+// waits, so a read never sees a box half-written and the status box's own
+// reaction to a change (caret to the end) runs within the write. A call made on
+// the window's thread itself acts at once.
+//
+// Closing: once Close() has been called, every call returns at once with an
+// empty result and changes nothing, and a worker waiting for the window's
+// thread is let go. The window closes the boxes before it goes away, so a run
+// still in progress never blocks the window's end and never writes into a box
+// that is being destroyed.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include <QObject>
+
+#include "grab/run_controls.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace lumivex::ui {
+
+struct RunBoxes {
+  QLineEdit* pageAddress = nullptr;   // 网页地址
+  QLineEdit* mainPagePath = nullptr;  // 主页面保存地址
+  QLineEdit* dataPath = nullptr;      // 数据保存地址
+  QPlainTextEdit* status = nullptr;   // 运行状态
+};
+
+class WindowRunControls final : public RunControls {
+ public:
+  // To be made on the window's thread: that is the thread the calls go to.
+  explicit WindowRunControls(RunBoxes boxes);
+  ~WindowRunControls() override;
+
+  WindowRunControls(const WindowRunControls&) = delete;
+  WindowRunControls& operator=(const WindowRunControls&) = delete;
+
+  // On the window's thread: from now on every call returns at once.
+  void Close();
+
+  Text PageAddress() override;
+  void SetPageAddressReadOnly(bool readOnly) override;
+  Text MainPagePath() override;
+  void SetMainPagePath(const Text& path) override;
+  void SetDataPath(const Text& path) override;
+  Text StatusText() override;
+  void SetStatusText(const Text& text) override;
+  void AppendStatusText(const Text& piece) override;
+
+ private:
+  // Runs `work` on the window's thread and gives its result; the empty Text
+  // once closed.
+  Text ReadOnWindowThread(const std::function<Text()>& work);
+  // Runs `work` on the window's thread, waiting for it; false when the boxes
+  // were closed before it could run. `work` may refer to the caller's locals:
+  // it runs only while the caller is still waiting.
+  bool RunOnWindowThread(const std::function<void()>& work);
+  bool IsClosed();
+
+  RunBoxes boxes_;
+  // Lives on the window's thread; the calls are posted to it. Posted calls
+  // still waiting when it is destroyed are dropped with it.
+  QObject receiver_;
+
+  std::mutex mutex_;
+  std::condition_variable callEnded_;
+  bool closed_ = false;
+};
+
+}  // namespace lumivex::ui

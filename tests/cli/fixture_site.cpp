@@ -1,0 +1,95 @@
+#include "cli/fixture_site.h"
+
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
+namespace lumivex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ContentType(const fs::path& file) {
+  static const std::map<std::string, std::string> kTypes = {
+      {".html", "text/html; charset=utf-8"}, {".css", "text/css"},
+      {".js", "application/javascript"},     {".png", "image/png"},
+      {".gif", "image/gif"},                 {".ttf", "font/ttf"},
+      {".swf", "application/x-shockwave-flash"},
+  };
+  const auto found = kTypes.find(file.extension().string());
+  return found == kTypes.end() ? "application/octet-stream" : found->second;
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+}  // namespace
+
+FixtureSite::FixtureSite(const std::string& fixtureRoot)
+    : site_(std::make_unique<TestServer>()),
+      other_(std::make_unique<TestServer>()),
+      tls_(std::make_unique<TestServer>(authority_)) {
+  for (Host host : {Host::Site, Host::Other, Host::Tls}) baseUrls_[host] = Server(host)->BaseUrl();
+  ServeFolder(Host::Site, fixtureRoot + "/www");
+  ServeFolder(Host::Other, fixtureRoot + "/static");
+  ServeFolder(Host::Tls, fixtureRoot + "/secure");
+}
+
+TestServer* FixtureSite::Server(Host host) const {
+  switch (host) {
+    case Host::Site: return site_.get();
+    case Host::Other: return other_.get();
+    case Host::Tls: return tls_.get();
+  }
+  return nullptr;
+}
+
+std::string FixtureSite::BaseUrl(Host host) const { return baseUrls_.at(host); }
+
+std::string FixtureSite::FillIn(std::string text) const {
+  text = ReplaceAll(std::move(text), "{{SITE}}", BaseUrl(Host::Site));
+  text = ReplaceAll(std::move(text), "{{OTHER}}", BaseUrl(Host::Other));
+  return ReplaceAll(std::move(text), "{{TLS}}", BaseUrl(Host::Tls));
+}
+
+void FixtureSite::ServeFolder(Host host, const std::string& folder) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = "/" + fs::relative(entry.path(), folder).generic_string();
+    std::string body = FillIn(ReadFileContents(entry.path().string()));
+    Server(host)->Serve(path, Reply{200, body, ContentType(entry.path()), {}});
+    served_[{host, path}] = std::move(body);
+  }
+}
+
+const std::string* FixtureSite::Served(Host host, std::string_view path) const {
+  const auto found = served_.find({host, std::string(path)});
+  return found == served_.end() ? nullptr : &found->second;
+}
+
+std::vector<HostRequest> FixtureSite::Requests() const {
+  std::vector<HostRequest> requests;
+  for (Host host : {Host::Site, Host::Other, Host::Tls}) {
+    if (Server(host) == nullptr) continue;
+    for (const RecordedRequest& request : Server(host)->Requests()) requests.push_back({host, request.path});
+  }
+  return requests;
+}
+
+void FixtureSite::ClearRequests() {
+  for (Host host : {Host::Site, Host::Other, Host::Tls}) {
+    if (Server(host) != nullptr) Server(host)->ClearRequests();
+  }
+}
+
+void FixtureSite::Stop() {
+  site_.reset();
+  other_.reset();
+  tls_.reset();
+}
+
+}  // namespace lumivex::test

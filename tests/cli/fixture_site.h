@@ -1,0 +1,59 @@
+// The fixture site of tests/fixtures/site/, live on three local servers: the
+// site of the page (www/), a second site on another port (static/) and an
+// HTTPS site with a test certificate authority (secure/).
+//
+// The fixture texts name the servers by placeholders, since their ports are
+// only known when they run: {{SITE}}, {{OTHER}} and {{TLS}} stand for the base
+// URLs ("http://127.0.0.1:PORT", no trailing "/"). Every file is served with
+// its placeholders filled in, and what was sent is kept byte for byte.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/test_ca.h"
+#include "support/test_server.h"
+
+namespace lumivex::test {
+
+enum class Host { Site, Other, Tls };
+
+struct HostRequest {
+  Host host;
+  std::string path;  // decoded, without the query
+};
+
+class FixtureSite {
+ public:
+  // Starts the three servers on the folders under `fixtureRoot`.
+  explicit FixtureSite(const std::string& fixtureRoot);
+
+  // Also known after Stop().
+  std::string BaseUrl(Host host) const;
+  // `text` with the placeholders replaced by the running servers' base URLs.
+  std::string FillIn(std::string text) const;
+  // The bytes served for `path` (placeholders filled in); nullptr when the
+  // host has no such file.
+  const std::string* Served(Host host, std::string_view path) const;
+  const std::string& CaFile() const { return authority_.CaFile(); }
+
+  // Every request the three servers received, grouped by host.
+  std::vector<HostRequest> Requests() const;
+  void ClearRequests();
+  // Stops all three servers; nothing answers on their ports afterwards.
+  void Stop();
+
+ private:
+  void ServeFolder(Host host, const std::string& folder);
+  TestServer* Server(Host host) const;
+
+  TestCertificateAuthority authority_;
+  std::unique_ptr<TestServer> site_, other_, tls_;
+  std::map<Host, std::string> baseUrls_;  // kept after Stop()
+  std::map<std::pair<Host, std::string>, std::string> served_;
+};
+
+}  // namespace lumivex::test

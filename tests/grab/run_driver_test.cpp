@@ -1,0 +1,186 @@
+#include "grab/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "grab/memory_controls.h"
+#include "support/scoped_env.h"
+#include "support/test_server.h"
+
+namespace lumivex {
+namespace {
+
+using test::ReadFileContents;
+using test::ScopedHome;
+using test::TestServer;
+using test::WriteFileContents;
+
+// The status text split at CR LF; the last piece has no line end.
+std::vector<std::string> StatusLines(MemoryControls& controls) {
+  std::vector<std::string> lines;
+  const std::string text = controls.StatusText().str();
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+const std::vector<std::string> kEmptyPasses = {
+    "开始下载CSS文件",         "开始下载JS文件",        "开始下载IMG图片",
+    "开始下载网页内CSS背景图片", "开始下载网页内SWF文件", "开始下载CSS文件内背景图片",
+};
+
+std::vector<std::string> Join(std::vector<std::string> head, const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+RunOptions QuickOptions() {
+  RunOptions options;
+  options.scanPauseMs = 0;
+  options.fetch.noProxy = true;
+  options.fetch.connectTimeout = std::chrono::seconds(5);
+  options.fetch.stallTimeout = std::chrono::seconds(5);
+  return options;
+}
+
+class RunGrabTest : public ::testing::Test {
+ protected:
+  ScopedHome home;
+  TestServer server;
+  std::string mainPage = home.path() + "/copy.html";
+};
+
+TEST_F(RunGrabTest, SavesThePageByteForByteAndLogsEachStep) {
+  const std::string body = std::string("<html><body>hello\0after zero</body></html>", 42);
+  server.Serve("/page.html", test::Reply{200, body, "text/html", {}});
+  MemoryControls controls(Text(server.Url("/page.html").c_str()), Text(mainPage.c_str()));
+  controls.SetPageAddressReadOnly(true);
+  JobState job;
+
+  const RunOutcome outcome = RunGrab(controls, job, QuickOptions());
+
+  EXPECT_TRUE(outcome.mainPageSaved);
+  EXPECT_EQ(ReadFileContents(mainPage), body);
+  const std::vector<std::string> expected = Join(
+      Join({"开始下载网页", "开始获取网页编码", "网页编码为： UTF-8", server.Url("/page.html") + " 下载成功！"},
+           kEmptyPasses),
+      {"运行完成！"});
+  EXPECT_EQ(StatusLines(controls), expected);
+  EXPECT_FALSE(controls.PageAddressReadOnly());
+  EXPECT_TRUE(job.hasRunBefore);
+  EXPECT_EQ(job.siteRoot.str(), server.BaseUrl());
+  ASSERT_EQ(server.RequestCount(), 1u) << "the page is fetched once per run";
+}
+
+TEST_F(RunGrabTest, ReportsTheGbFamilyCharset) {
+  server.Serve("/gb.html", R"(<meta http-equiv="Content-Type" content="text/html; charset=gb2312">)");
+  MemoryControls controls(Text(server.Url("/gb.html").c_str()), Text(mainPage.c_str()));
+  JobState job;
+  RunGrab(controls, job, QuickOptions());
+  EXPECT_EQ(StatusLines(controls).at(2), "网页编码为： GBK2312");
+}
+
+TEST_F(RunGrabTest, FailedPageIsReportedAndLeavesAnExistingFileAlone) {
+  server.Serve("/missing.html", test::Reply{404, "<h1>Not here</h1>", "text/html", {}});
+  WriteFileContents(mainPage, "earlier copy");
+  const std::string address = server.Url("/missing.html");
+  MemoryControls controls(Text(address.c_str()), Text(mainPage.c_str()));
+  JobState job;
+
+  const RunOutcome outcome = RunGrab(controls, job, QuickOptions());
+
+  EXPECT_FALSE(outcome.mainPageSaved);
+  EXPECT_EQ(ReadFileContents(mainPage), "earlier copy");
+  const std::vector<std::string> expected = {"开始下载网页", "开始获取网页编码", "网页编码为： UTF-8",
+                                             address + " 下载失败！（HTTP 404）", "运行完成！"};
+  EXPECT_EQ(StatusLines(controls), expected);
+  EXPECT_FALSE(std::filesystem::exists(home.path() + "/copydata"));
+}
+
+TEST_F(RunGrabTest, NothingListeningIsACannotConnectFailureWithNoFile) {
+  int freePort = 0;
+  {
+    TestServer closed;
+    freePort = closed.Port();
+  }
+  const std::string address = "http://127.0.0.1:" + std::to_string(freePort) + "/page.html";
+  MemoryControls controls(Text(address.c_str()), Text(mainPage.c_str()));
+  JobState job;
+
+  EXPECT_FALSE(RunGrab(controls, job, QuickOptions()).mainPageSaved);
+  EXPECT_EQ(StatusLines(controls).at(3), address + " 下载失败！（无法连接）");
+  EXPECT_EQ(StatusLines(controls).back(), "运行完成！");
+  EXPECT_FALSE(std::filesystem::exists(mainPage));
+}
+
+TEST_F(RunGrabTest, UnwritablePathIsReportedAsSuch) {
+  server.Serve("/page.html", "<p>x</p>");
+  const std::string address = server.Url("/page.html");
+  MemoryControls controls(Text(address.c_str()), Text((home.path() + "/no/such/folder/a.html").c_str()));
+  JobState job;
+  EXPECT_FALSE(RunGrab(controls, job, QuickOptions()).mainPageSaved);
+  EXPECT_EQ(StatusLines(controls).at(3), address + " 下载失败！（无法写入文件）");
+}
+
+TEST_F(RunGrabTest, AddressWithoutSchemeIsFetchedOverHttp) {
+  server.Serve("/page.html", "<p>x</p>");
+  const std::string bare = server.Url("/page.html").substr(std::string("http://").size());
+  MemoryControls controls(Text(bare.c_str()), Text(mainPage.c_str()));
+  JobState job;
+  EXPECT_TRUE(RunGrab(controls, job, QuickOptions()).mainPageSaved);
+  EXPECT_EQ(ReadFileContents(mainPage), "<p>x</p>");
+}
+
+TEST_F(RunGrabTest, LaterRunStartsAfreshUnderTheNextDefaultPath) {
+  server.Serve("/page.html", "<p>x</p>");
+  MemoryControls controls(Text(server.Url("/page.html").c_str()), Text(mainPage.c_str()));
+  JobState job;
+  RunGrab(controls, job, QuickOptions());
+  job.seenText = "left over";
+
+  RunGrab(controls, job, QuickOptions());
+
+  EXPECT_EQ(controls.MainPagePath().str(), home.path() + "/index0.html");
+  EXPECT_EQ(ReadFileContents(home.path() + "/index0.html"), "<p>x</p>");
+  EXPECT_EQ(controls.DataPath().str(), home.path() + "/index0data/");
+  EXPECT_EQ(job.seenText, Text(""));
+  EXPECT_NE(controls.StatusText().str().find("运行完成！开始下载网页"), std::string::npos)
+      << "the next run's first line follows the completion message";
+}
+
+// A path edited while the run goes on takes effect for the next run only:
+// the page and its data folder stay together.
+class PathEditedDuringRun : public MemoryControls {
+ public:
+  using MemoryControls::MemoryControls;
+  Text editedPath;
+
+ protected:
+  void OnStatusAppended(const Text& piece) override {
+    if (TextEquals(piece, "开始下载网页\r\n")) SetMainPagePath(editedPath);
+  }
+};
+
+TEST_F(RunGrabTest, MainPagePathIsReadOnceForTheWholeRun) {
+  server.Serve("/site/page.html", R"(<img src="a.gif">)");
+  server.Serve("/site/a.gif", test::Reply{200, "GIF89a", "image/gif", {}});
+  PathEditedDuringRun controls(Text(server.Url("/site/page.html").c_str()), Text(mainPage.c_str()));
+  controls.editedPath = Text((home.path() + "/other.html").c_str());
+  JobState job;
+
+  RunGrab(controls, job, QuickOptions());
+
+  EXPECT_EQ(ReadFileContents(mainPage), R"(<img src="copydata/sitea.gif">)");
+  EXPECT_EQ(ReadFileContents(home.path() + "/copydata/sitea.gif"), "GIF89a");
+  EXPECT_FALSE(std::filesystem::exists(home.path() + "/other.html"));
+  EXPECT_FALSE(std::filesystem::exists(home.path() + "/otherdata"));
+}
+
+}  // namespace
+}  // namespace lumivex

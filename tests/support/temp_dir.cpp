@@ -1,0 +1,58 @@
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace lumivex::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "lumivex-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot create a temporary folder from " + pattern);
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::string TempDir::File(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+std::string TempDir::Write(std::string_view name, std::string_view contents) const {
+  const std::string full = File(name);
+  std::error_code ignored;
+  fs::create_directories(fs::path(full).parent_path(), ignored);
+  WriteFileContents(full, contents);
+  return full;
+}
+
+std::string TempDir::Read(std::string_view name) const { return ReadFileContents(File(name)); }
+
+bool TempDir::Exists(std::string_view name) const {
+  std::error_code ignored;
+  return fs::exists(File(name), ignored);
+}
+
+std::string ReadFileContents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileContents(const std::string& path, std::string_view contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  out.close();
+  if (!out) ADD_FAILURE() << "cannot write test file " << path;
+}
+
+}  // namespace lumivex::test

@@ -1,0 +1,36 @@
+// Temporary folders for tests, and reading and writing the files in them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lumivex::test {
+
+// A fresh folder under the system's temporary folder, removed with everything
+// in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // Absolute, without a trailing "/".
+  const std::string& path() const { return path_; }
+  // path() + "/" + name.
+  std::string File(std::string_view name) const;
+  // Writes `contents` to `name` (parent folders created) and returns its full path.
+  std::string Write(std::string_view name, std::string_view contents) const;
+  // The whole file, or "" when it cannot be read.
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+// Whole-file helpers for absolute paths; a failed write fails the test.
+std::string ReadFileContents(const std::string& path);
+void WriteFileContents(const std::string& path, std::string_view contents);
+
+}  // namespace lumivex::test

@@ -1,0 +1,198 @@
+// The window's other handlers: paste, the derivation when the main page path
+// box loses the focus, the status box's caret and the browse dialog.
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "window_test_support.h"
+
+using lumivex::test::CatchMessage;
+using lumivex::test::Control;
+using lumivex::test::HandleModal;
+using lumivex::test::MessageSeen;
+using lumivex::test::WindowUnderTest;
+
+namespace {
+
+const QString kNoClipboardText = QStringLiteral("<no text>");
+
+// Opens the browse dialog and hands it to `handle`, which must close it.
+bool Browse(QWidget& window, const std::function<void(QFileDialog&)>& handle) {
+  return HandleModal(
+      [&] { QTest::mouseClick(Control<QPushButton>(window, "主页面保存地址按钮"), Qt::LeftButton); },
+      [&](QWidget& modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(&modal);
+        if (dialog == nullptr) {
+          modal.close();
+          return;
+        }
+        handle(*dialog);
+      });
+}
+
+QString ShownFileName(const QFileDialog& dialog) {
+  const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  return edit != nullptr ? edit->text() : QString();
+}
+
+}  // namespace
+
+class HandlersTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void pasteWritesTrimmedClipboardText_data();
+  void pasteWritesTrimmedClipboardText();
+  void leavingPathBoxDerivesSaveLocations_data();
+  void leavingPathBoxDerivesSaveLocations();
+  void statusCaretFollowsEveryChange();
+  void browseDialogSettings();
+  void browseKeepsAcceptedPathAndCancelChangesNothing();
+  void browseAddsExtensionAndRequiresExistingFolder();
+};
+
+void HandlersTest::pasteWritesTrimmedClipboardText_data() {
+  QTest::addColumn<QString>("clipboard");
+  QTest::addColumn<QString>("addressAfter");
+
+  QTest::newRow("spaces trimmed") << "  http://a.example/p  " << "http://a.example/p";
+  QTest::newRow("full-width spaces trimmed, inner ones kept")
+      << QStringLiteral("\u3000http://b.example/a b\u3000") << "http://b.example/a b";
+  QTest::newRow("no scheme added on paste") << "c.example" << "c.example";
+  QTest::newRow("no text on the clipboard empties the box") << kNoClipboardText << "";
+}
+
+void HandlersTest::pasteWritesTrimmedClipboardText() {
+  QFETCH(QString, clipboard);
+  QFETCH(QString, addressAfter);
+  WindowUnderTest ui;
+  if (clipboard == kNoClipboardText) {
+    QApplication::clipboard()->clear();
+  } else {
+    QApplication::clipboard()->setText(clipboard);
+  }
+
+  QTest::mouseClick(Control<QPushButton>(*ui.window, "粘贴"), Qt::LeftButton);
+
+  QCOMPARE(ui.Text("网页地址"), addressAfter);
+}
+
+void HandlersTest::leavingPathBoxDerivesSaveLocations_data() {
+  QTest::addColumn<QString>("mainPagePath");
+  QTest::addColumn<QString>("dataPath");
+
+  QTest::newRow("html file") << "/site/index.html" << "/site/indexdata/";
+  QTest::newRow("base name ends at the first dot") << "/site/my.page.htm" << "/site/mydata/";
+  QTest::newRow("dot in a folder name") << "/a.b/page.html" << "/a.b/pagedata/";
+  QTest::newRow("no folder") << "page.html" << "pagedata/";
+  QTest::newRow("empty") << "" << "data/";
+}
+
+void HandlersTest::leavingPathBoxDerivesSaveLocations() {
+  QFETCH(QString, mainPagePath);
+  QFETCH(QString, dataPath);
+  WindowUnderTest ui;
+  QVERIFY(QTest::qWaitForWindowActive(ui.window.get()));
+  auto* pathBox = Control<QLineEdit>(*ui.window, "主页面保存地址");
+  pathBox->setFocus();
+  QTRY_VERIFY(pathBox->hasFocus());
+  pathBox->setText(mainPagePath);
+  QCOMPARE(ui.Text("数据保存地址"), ui.Home() + "/index0data/");
+
+  Control<QPushButton>(*ui.window, "粘贴")->setFocus();
+  QTRY_COMPARE(ui.Text("数据保存地址"), dataPath);
+}
+
+void HandlersTest::statusCaretFollowsEveryChange() {
+  WindowUnderTest ui;
+  auto* status = Control<QPlainTextEdit>(*ui.window, "运行状态");
+  status->setPlainText(QStringLiteral("first\nsecond"));
+  QVERIFY(status->textCursor().atEnd());
+
+  // Of two keys typed in the middle only the first lands there: the change it
+  // makes sends the caret to the end.
+  QTextCursor middle = status->textCursor();
+  middle.setPosition(2);
+  status->setTextCursor(middle);
+  QTest::keyClicks(status, "xy");
+
+  QCOMPARE(status->toPlainText(), QStringLiteral("fixrst\nsecondy"));
+  QVERIFY(status->textCursor().atEnd());
+}
+
+void HandlersTest::browseDialogSettings() {
+  WindowUnderTest ui;
+  const QString before = ui.Text("主页面保存地址");
+
+  const bool opened = Browse(*ui.window, [&](QFileDialog& dialog) {
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("选择主页面保存地址"));
+    QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(dialog.nameFilters(), QStringList{QStringLiteral("网页文件(*.html)")});
+    QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("网页文件(*.html)"));
+    QCOMPARE(dialog.defaultSuffix(), QStringLiteral("html"));
+    QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    QVERIFY(dialog.isModal());
+    QCOMPARE(QDir(dialog.directory()).canonicalPath(), QDir(ui.Home()).canonicalPath());
+    QCOMPARE(ShownFileName(dialog), QStringLiteral("index.html"));
+    dialog.reject();
+  });
+
+  QVERIFY(opened);
+  QCOMPARE(ui.Text("主页面保存地址"), before);
+}
+
+void HandlersTest::browseKeepsAcceptedPathAndCancelChangesNothing() {
+  WindowUnderTest ui;
+  QVERIFY(QDir(ui.Home()).mkdir("site"));
+  const QString chosen = ui.Home() + "/site/page.html";
+
+  QVERIFY(Browse(*ui.window, [&](QFileDialog& dialog) {
+    dialog.selectFile(chosen);
+    dialog.accept();
+  }));
+  QCOMPARE(ui.Text("主页面保存地址"), chosen);
+  QCOMPARE(ui.Text("数据保存地址"), ui.Home() + "/site/pagedata/");
+
+  Control<QLineEdit>(*ui.window, "主页面保存地址")->setText(ui.Home() + "/typed.html");
+  QString shown;
+  QVERIFY(Browse(*ui.window, [&](QFileDialog& dialog) {
+    shown = dialog.selectedFiles().value(0);
+    dialog.reject();
+  }));
+  QCOMPARE(shown, chosen);
+  QCOMPARE(ui.Text("主页面保存地址"), ui.Home() + "/typed.html");
+  QCOMPARE(ui.Text("数据保存地址"), ui.Home() + "/site/pagedata/");
+}
+
+void HandlersTest::browseAddsExtensionAndRequiresExistingFolder() {
+  WindowUnderTest ui;
+  const QString before = ui.Text("主页面保存地址");
+  std::optional<MessageSeen> refusal;
+  bool stayedOpen = false;
+
+  QVERIFY(Browse(*ui.window, [&](QFileDialog& dialog) {
+    dialog.selectFile(ui.Home() + "/missing/page.html");
+    refusal = CatchMessage([&] { dialog.accept(); });
+    stayedOpen = dialog.isVisible();
+    dialog.reject();
+  }));
+  QVERIFY(refusal.has_value());
+  QVERIFY(refusal->text.contains(ui.Home() + "/missing"));
+  QVERIFY(stayedOpen);
+  QCOMPARE(ui.Text("主页面保存地址"), before);
+
+  QVERIFY(Browse(*ui.window, [&](QFileDialog& dialog) {
+    dialog.selectFile(ui.Home() + "/plain");
+    dialog.accept();
+  }));
+  QCOMPARE(ui.Text("主页面保存地址"), ui.Home() + "/plain.html");
+  QCOMPARE(ui.Text("数据保存地址"), ui.Home() + "/plaindata/");
+}
+
+QTEST_MAIN(HandlersTest)
+#include "handlers_test.moc"

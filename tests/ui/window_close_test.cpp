@@ -1,0 +1,112 @@
+// The end of the program: closing the window in the middle of a run, in the
+// window and as the real program, and the start-up of the real program.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
+
+#include "support/temp_dir.h"
+#include "window_test_support.h"
+
+using lumivex::test::Control;
+using lumivex::test::HeldPage;
+using lumivex::test::TempDir;
+using lumivex::test::TestServer;
+using lumivex::test::WindowUnderTest;
+
+namespace {
+
+// Long enough for a loaded machine; a program that waited for its stalled
+// fetch would not end before the server stops, which is after this.
+constexpr int kEndWithinMs = 20000;
+
+QProcessEnvironment ProgramEnvironment(const QString& home) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("LUMIVEX_HOME"), home);
+  environment.insert(QStringLiteral("no_proxy"), QStringLiteral("*"));
+  environment.insert(QStringLiteral("NO_PROXY"), QStringLiteral("*"));
+  return environment;
+}
+
+QString CounterFile(const QString& home) { return home + "/默认文件名编号.txt"; }
+
+}  // namespace
+
+class WindowCloseTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void closingDuringRunLeavesBoxesAlone();
+  void programStartsInItsFolderAndEndsOnTerminate();
+  void programClosedDuringStalledRunEnds();
+};
+
+void WindowCloseTest::closingDuringRunLeavesBoxesAlone() {
+  HeldPage page;
+  WindowUnderTest ui;
+  auto* addressBox = Control<QLineEdit>(*ui.window, "网页地址");
+  addressBox->setText(QString::fromStdString(page.Url()));
+  ui.window->StartGrab();
+  QTRY_COMPARE(page.Arrived(), 1);
+  const QString statusAtClose = ui.StatusText();
+  const QString dataPathAtClose = ui.Text("数据保存地址");
+
+  QVERIFY(ui.window->close());
+  QVERIFY(!ui.window->isVisible());
+
+  // The run goes on to its end, but none of its calls reaches a box any more.
+  page.Open();
+  QTRY_VERIFY(!ui.window->RunInProgress());
+  QCOMPARE(ui.StatusText(), statusAtClose);
+  QCOMPARE(ui.Text("数据保存地址"), dataPathAtClose);
+  QVERIFY(addressBox->isReadOnly());
+}
+
+void WindowCloseTest::programStartsInItsFolderAndEndsOnTerminate() {
+  TempDir home;
+  QProcess program;
+  program.setProcessEnvironment(ProgramEnvironment(QString::fromStdString(home.path())));
+  program.setWorkingDirectory(QDir::tempPath());
+  program.start(QStringLiteral(LUMIVEX_WINDOW_PATH), {});
+  QVERIFY(program.waitForStarted());
+
+  // The created handler has run once the counter file holds the next number.
+  QTRY_VERIFY_WITH_TIMEOUT(QFile(CounterFile(QString::fromStdString(home.path()))).size() > 0,
+                           kEndWithinMs);
+  const QString workingFolder =
+      QFileInfo(QStringLiteral("/proc/%1/cwd").arg(program.processId())).canonicalFilePath();
+  QCOMPARE(workingFolder, QDir(QString::fromStdString(home.path())).canonicalPath());
+  QCOMPARE(QString::fromStdString(home.Read("默认文件名编号.txt")), QStringLiteral("1"));
+
+  program.terminate();
+  QVERIFY(program.waitForFinished(kEndWithinMs));
+  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(program.exitCode(), 0);
+}
+
+void WindowCloseTest::programClosedDuringStalledRunEnds() {
+  TestServer server;
+  server.Stall("/stalled.html");
+  TempDir home;
+  QProcess program;
+  program.setProcessEnvironment(ProgramEnvironment(QString::fromStdString(home.path())));
+  program.start(QStringLiteral(LUMIVEX_CLOSE_DURING_RUN_APP_PATH),
+                {QString::fromStdString(server.Url("/stalled.html"))});
+  QVERIFY(program.waitForStarted());
+  QTRY_VERIFY_WITH_TIMEOUT(server.RequestCount("/stalled.html") == 1, kEndWithinMs);
+
+  // SIGTERM closes the window as its close box would.
+  program.terminate();
+  QVERIFY(program.waitForFinished(kEndWithinMs));
+  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(program.exitCode(), 0);
+  QCOMPARE(server.RequestCount("/stalled.html"), std::size_t{1});
+  QVERIFY(!home.Exists("index0.html"));
+}
+
+QTEST_MAIN(WindowCloseTest)
+#include "window_close_test.moc"

@@ -1,0 +1,168 @@
+// The window as it opens: its frame, every control at its place with its text
+// and settings, the bundled page, the link, and the default path of start-up.
+#include <QDesktopServices>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include "ui/window_layout.h"
+#include "window_test_support.h"
+
+using lumivex::test::Control;
+using lumivex::test::WindowUnderTest;
+
+namespace {
+
+// The text a control shows, whatever its kind.
+QString ShownText(const QWidget& control) {
+  if (const auto* box = qobject_cast<const QLineEdit*>(&control)) return box->text();
+  if (const auto* button = qobject_cast<const QPushButton*>(&control)) return button->text();
+  if (const auto* group = qobject_cast<const QGroupBox*>(&control)) return group->title();
+  if (const auto* label = qobject_cast<const QLabel*>(&control)) return label->text();
+  if (const auto* edit = qobject_cast<const QPlainTextEdit*>(&control)) return edit->toPlainText();
+  return QString();
+}
+
+}  // namespace
+
+// Receives what the desktop would open, instead of a browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+
+ public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
+class WindowLayoutTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void frame();
+  void controlsInPlace_data();
+  void controlsInPlace();
+  void boxSettings();
+  void recommendationPageIsBundled();
+  void linkOpensChatPageOnDesktop();
+  void startUpAssignsDefaultPath();
+};
+
+void WindowLayoutTest::frame() {
+  WindowUnderTest ui;
+  QCOMPARE(ui.window->windowTitle(), QStringLiteral("Lumivex_v1.1 - https://lumivex.example - Lumi"));
+  const Qt::WindowFlags flags = ui.window->windowFlags();
+  QVERIFY(flags.testFlag(Qt::Window));
+  QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+  QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+  QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+  QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+  QCOMPARE(ui.window->minimumSize(), ui.window->maximumSize());
+  // A client area just inside the outer 582 × 430, holding every control.
+  QVERIFY(ui.window->width() < 582 && ui.window->width() >= 568);
+  QVERIFY(ui.window->height() < 430 && ui.window->height() >= 392);
+  QVERIFY(ui.window->windowIcon().availableSizes().size() >= 3);
+}
+
+void WindowLayoutTest::controlsInPlace_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("parentName");  // empty: the window itself
+  QTest::addColumn<QRect>("place");
+  QTest::addColumn<QString>("text");        // null: not compared
+
+  QTest::newRow("分组框2") << "分组框2" << "" << QRect(8, 6, 560, 98) << "今日推荐：";
+  QTest::newRow("超文本浏览框1") << "超文本浏览框1" << "分组框2" << QRect(1, 12, 557, 84) << QString();
+  QTest::newRow("标签3") << "标签3" << "" << QRect(8, 108, 64, 24) << "网页地址：";
+  QTest::newRow("网页地址") << "网页地址" << "" << QRect(72, 109, 280, 19) << "http://";
+  QTest::newRow("粘贴") << "粘贴" << "" << QRect(352, 109, 64, 20) << "粘 贴";
+  QTest::newRow("超级链接框1") << "超级链接框1" << "" << QRect(413, 108, 154, 22) << QString();
+  QTest::newRow("分组框1") << "分组框1" << "" << QRect(8, 130, 560, 208) << "运行状态";
+  QTest::newRow("运行状态") << "运行状态" << "分组框1" << QRect(8, 15, 544, 184) << "";
+  QTest::newRow("主页面保存地址") << "主页面保存地址" << "" << QRect(8, 345, 472, 20) << QString();
+  QTest::newRow("主页面保存地址按钮") << "主页面保存地址按钮" << "" << QRect(448, 346, 32, 20) << "……";
+  QTest::newRow("开始下载") << "开始下载" << "" << QRect(487, 345, 80, 47) << "开始下载";
+  QTest::newRow("数据保存地址") << "数据保存地址" << "" << QRect(8, 370, 472, 20) << QString();
+}
+
+void WindowLayoutTest::controlsInPlace() {
+  QFETCH(QString, name);
+  QFETCH(QString, parentName);
+  QFETCH(QRect, place);
+  QFETCH(QString, text);
+  WindowUnderTest ui;
+
+  const auto* control = ui.window->findChild<QWidget*>(name);
+  QVERIFY(control != nullptr);
+  const QWidget* parent = control->parentWidget();
+  QCOMPARE(parent == ui.window.get() ? QString() : parent->objectName(), parentName);
+  QCOMPARE(control->geometry(), place);
+  QVERIFY(control->isVisible());
+  if (!text.isNull()) QCOMPARE(ShownText(*control), text);
+}
+
+void WindowLayoutTest::boxSettings() {
+  WindowUnderTest ui;
+  const QColor lightGrey(236, 236, 236);
+  struct Box {
+    const char* name;
+    QColor background;
+    bool readOnly;
+  };
+  for (const Box& expected : {Box{"网页地址", Qt::white, false}, Box{"主页面保存地址", lightGrey, false},
+                              Box{"数据保存地址", lightGrey, true}}) {
+    const auto* box = Control<QLineEdit>(*ui.window, expected.name);
+    QVERIFY2(box != nullptr, expected.name);
+    QCOMPARE(box->palette().color(QPalette::Base), expected.background);
+    QCOMPARE(box->palette().color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(box->isReadOnly(), expected.readOnly);
+    QVERIFY(box->hasFrame());
+  }
+  const auto* status = Control<QPlainTextEdit>(*ui.window, "运行状态");
+  QCOMPARE(status->palette().color(QPalette::Base), QColor(Qt::white));
+  QVERIFY(!status->isReadOnly());
+  QCOMPARE(status->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  QCOMPARE(status->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+void WindowLayoutTest::recommendationPageIsBundled() {
+  WindowUnderTest ui;
+  const auto* page = Control<QTextBrowser>(*ui.window, "超文本浏览框1");
+  QVERIFY(page->isReadOnly());
+  QCOMPARE(page->source().scheme(), QStringLiteral("qrc"));
+  QVERIFY(page->toPlainText().contains(QStringLiteral("今日推荐")));
+  QVERIFY(!page->openExternalLinks());
+}
+
+void WindowLayoutTest::linkOpensChatPageOnDesktop() {
+  WindowUnderTest ui;
+  auto* link = Control<QLabel>(*ui.window, "超级链接框1");
+  QVERIFY(link->text().contains(QStringLiteral("程序定制：")));
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+
+  emit link->linkActivated(lumivex::ui::kChatPage);
+
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  QCOMPARE(catcher.opened, QList<QUrl>{QUrl(lumivex::ui::kChatPage)});
+  QVERIFY(link->text().contains(lumivex::ui::kChatPage));
+}
+
+void WindowLayoutTest::startUpAssignsDefaultPath() {
+  WindowUnderTest ui;
+  QCOMPARE(ui.Text("主页面保存地址"), ui.Home() + "/index0.html");
+  QCOMPARE(ui.Text("数据保存地址"), ui.Home() + "/index0data/");
+  QFile counter(ui.Home() + "/默认文件名编号.txt");
+  QVERIFY(counter.open(QIODevice::ReadOnly));
+  QCOMPARE(counter.readAll(), QByteArray("1"));
+  QVERIFY(!ui.window->RunInProgress());
+}
+
+QTEST_MAIN(WindowLayoutTest)
+#include "window_layout_test.moc"
