@@ -299,7 +299,8 @@ TEST_F(SiteCopyTest, CopyOpensFromDiskWithoutNetworkAndLooksLikeTheOriginal) {
   EXPECT_EQ(opened.pageRequests, std::vector<std::string>{}) << "the copy asked the network";
   for (const HostRequest& request : served) {
     const std::string file = CopiedFileFor(copy, request);
-    if (!file.empty()) EXPECT_EQ(opened.openedFiles.count(file), 1u) << file << " was not loaded from disk";
+    if (file.empty()) continue;
+    EXPECT_EQ(opened.openedFiles.count(file), 1u) << file << " was not loaded from disk";
   }
 
   const PixelDifference difference = ComparePngs(original.screenshot, opened.screenshot);

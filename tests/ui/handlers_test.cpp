@@ -35,6 +35,9 @@ bool Browse(QWidget& window, const std::function<void(QFileDialog&)>& handle) {
       });
 }
 
+// As its OK button does; the dialog's own accept() is not public.
+void Accept(QDialog& dialog) { dialog.accept(); }
+
 QString ShownFileName(const QFileDialog& dialog) {
   const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   return edit != nullptr ? edit->text() : QString();
@@ -153,7 +156,7 @@ void HandlersTest::browseKeepsAcceptedPathAndCancelChangesNothing() {
 
   QVERIFY(Browse(*ui.window, [&](QFileDialog& dialog) {
     dialog.selectFile(chosen);
-    dialog.accept();
+    Accept(dialog);
   }));
   QCOMPARE(ui.Text("主页面保存地址"), chosen);
   QCOMPARE(ui.Text("数据保存地址"), ui.Home() + "/site/pagedata/");
@@ -177,7 +180,7 @@ void HandlersTest::browseAddsExtensionAndRequiresExistingFolder() {
 
   QVERIFY(Browse(*ui.window, [&](QFileDialog& dialog) {
     dialog.selectFile(ui.Home() + "/missing/page.html");
-    refusal = CatchMessage([&] { dialog.accept(); });
+    refusal = CatchMessage([&] { Accept(dialog); });
     stayedOpen = dialog.isVisible();
     dialog.reject();
   }));
@@ -188,7 +191,7 @@ void HandlersTest::browseAddsExtensionAndRequiresExistingFolder() {
 
   QVERIFY(Browse(*ui.window, [&](QFileDialog& dialog) {
     dialog.selectFile(ui.Home() + "/plain");
-    dialog.accept();
+    Accept(dialog);
   }));
   QCOMPARE(ui.Text("主页面保存地址"), ui.Home() + "/plain.html");
   QCOMPARE(ui.Text("数据保存地址"), ui.Home() + "/plaindata/");
