@@ -4,6 +4,7 @@
 // tables below declare what the run must print and write; the last test opens
 // the copy from disk in a real browser with the servers gone.
 #include <gtest/gtest.h>
+#include <iostream>
 
 #include <algorithm>
 #include <filesystem>
@@ -267,6 +268,7 @@ TEST_F(SiteCopyTest, CopyOpensFromDiskWithoutNetworkAndLooksLikeTheOriginal) {
   if (!IsRunnable("/usr/bin/compare")) GTEST_SKIP() << "ImageMagick's compare is not installed";
   SiteCopy& copy = *copy_;
 
+  std::cerr << "T0 " << std::chrono::steady_clock::now().time_since_epoch().count()/1000000 << "\n";
   copy.site.ClearRequests();
   RenderSettings originalSettings{copy.dir.path() + "/browser-original", true, {}};
   const PageRender original = RenderPage(copy.site.BaseUrl(Host::Site) + "/shop/index.html", originalSettings);
@@ -291,7 +293,9 @@ TEST_F(SiteCopyTest, CopyOpensFromDiskWithoutNetworkAndLooksLikeTheOriginal) {
     }
   }
 
+  std::cerr << "T1 " << std::chrono::steady_clock::now().time_since_epoch().count()/1000000 << "\n";
   copy.site.Stop();
+  std::cerr << "T2 " << std::chrono::steady_clock::now().time_since_epoch().count()/1000000 << "\n";
   RenderSettings copySettings{copy.dir.path() + "/browser-copy", false, {copy.copyFolder, copy.dataFolder}};
   const PageRender opened = RenderPage("file://" + copy.pagePath, copySettings);
   ASSERT_TRUE(opened.rendered) << opened.browserLog;
@@ -303,10 +307,12 @@ TEST_F(SiteCopyTest, CopyOpensFromDiskWithoutNetworkAndLooksLikeTheOriginal) {
     EXPECT_EQ(opened.openedFiles.count(file), 1u) << file << " was not loaded from disk";
   }
 
+  std::cerr << "T3 " << std::chrono::steady_clock::now().time_since_epoch().count()/1000000 << "\n";
   const PixelDifference difference = ComparePngs(original.screenshot, opened.screenshot);
   ASSERT_EQ(difference.error, "");
-  EXPECT_LT(difference.differing * 200, difference.total)
-      << difference.differing << " of " << difference.total << " pixels differ (0.5% allowed)";
+  const double differingPercent = 100.0 * static_cast<double>(difference.differing) /
+                                  static_cast<double>(std::max(difference.total, 1L));
+  EXPECT_LT(differingPercent, 0.5) << difference.differing << " of " << difference.total << " pixels differ";
 }
 
 }  // namespace

@@ -38,9 +38,13 @@ bool Browse(QWidget& window, const std::function<void(QFileDialog&)>& handle) {
 // As its OK button does; the dialog's own accept() is not public.
 void Accept(QDialog& dialog) { dialog.accept(); }
 
-QString ShownFileName(const QFileDialog& dialog) {
-  const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  return edit != nullptr ? edit->text() : QString();
+QLineEdit* FileNameBox(const QFileDialog& dialog) {
+  return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// What the user types into the dialog's file name box.
+void TypeFileName(QFileDialog& dialog, const QString& name) {
+  if (QLineEdit* box = FileNameBox(dialog)) box->setText(name);
 }
 
 }  // namespace
@@ -141,7 +145,8 @@ void HandlersTest::browseDialogSettings() {
     QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
     QVERIFY(dialog.isModal());
     QCOMPARE(QDir(dialog.directory()).canonicalPath(), QDir(ui.Home()).canonicalPath());
-    QCOMPARE(ShownFileName(dialog), QStringLiteral("index.html"));
+    QVERIFY(FileNameBox(dialog) != nullptr);
+    QCOMPARE(FileNameBox(dialog)->text(), QStringLiteral("index.html"));
     dialog.reject();
   });
 
@@ -155,7 +160,7 @@ void HandlersTest::browseKeepsAcceptedPathAndCancelChangesNothing() {
   const QString chosen = ui.Home() + "/site/page.html";
 
   QVERIFY(Browse(*ui.window, [&](QFileDialog& dialog) {
-    dialog.selectFile(chosen);
+    TypeFileName(dialog, chosen);
     Accept(dialog);
   }));
   QCOMPARE(ui.Text("主页面保存地址"), chosen);
@@ -179,7 +184,7 @@ void HandlersTest::browseAddsExtensionAndRequiresExistingFolder() {
   bool stayedOpen = false;
 
   QVERIFY(Browse(*ui.window, [&](QFileDialog& dialog) {
-    dialog.selectFile(ui.Home() + "/missing/page.html");
+    TypeFileName(dialog, ui.Home() + "/missing/page.html");
     refusal = CatchMessage([&] { Accept(dialog); });
     stayedOpen = dialog.isVisible();
     dialog.reject();
@@ -190,7 +195,7 @@ void HandlersTest::browseAddsExtensionAndRequiresExistingFolder() {
   QCOMPARE(ui.Text("主页面保存地址"), before);
 
   QVERIFY(Browse(*ui.window, [&](QFileDialog& dialog) {
-    dialog.selectFile(ui.Home() + "/plain");
+    TypeFileName(dialog, ui.Home() + "/plain");
     Accept(dialog);
   }));
   QCOMPARE(ui.Text("主页面保存地址"), ui.Home() + "/plain.html");
