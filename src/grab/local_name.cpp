@@ -18,7 +18,9 @@ bool IsUnsafeByte(unsigned char byte) {
 }
 
 // Every unsafe one-byte unit becomes "_". Units of several bytes stay whole,
-// so a double-byte character whose second byte is "\" is not split.
+// so a double-byte character whose second byte is "\" is not split; but a "/"
+// is a folder separator to the file system whatever the code page says, so it
+// goes even as the second byte of a unit.
 std::string WithSafeBytes(std::string_view name) {
   const CodePage page = CurrentCodePage();
   std::string safe;
@@ -31,6 +33,9 @@ std::string WithSafeBytes(std::string_view name) {
       safe.append(name.substr(at, unit));
     }
     at += unit;
+  }
+  for (char& byte : safe) {
+    if (byte == '/') byte = '_';
   }
   return safe;
 }

@@ -4,7 +4,6 @@
 // tables below declare what the run must print and write; the last test opens
 // the copy from disk in a real browser with the servers gone.
 #include <gtest/gtest.h>
-#include <iostream>
 
 #include <algorithm>
 #include <filesystem>
@@ -268,15 +267,14 @@ TEST_F(SiteCopyTest, CopyOpensFromDiskWithoutNetworkAndLooksLikeTheOriginal) {
   if (!IsRunnable("/usr/bin/compare")) GTEST_SKIP() << "ImageMagick's compare is not installed";
   SiteCopy& copy = *copy_;
 
-  std::cerr << "T0 " << std::chrono::steady_clock::now().time_since_epoch().count()/1000000 << "\n";
   copy.site.ClearRequests();
   RenderSettings originalSettings{copy.dir.path() + "/browser-original", true, {}};
   const PageRender original = RenderPage(copy.site.BaseUrl(Host::Site) + "/shop/index.html", originalSettings);
   ASSERT_TRUE(original.rendered) << original.browserLog;
 
-  // What the servers had to send for the page to show, and the files that
-  // stand for it in the copy. The NetLog shows the same requests as made by
-  // the page, which proves that it would show them in the copy too.
+  // What the servers sent for the page to show, each with the file that stands
+  // for it in the copy. The NetLog must show these as the page's own requests:
+  // were it blind to them, finding none for the copy below would prove nothing.
   std::vector<HostRequest> served;
   for (const HostRequest& request : copy.site.Requests()) {
     if (copy.site.Served(request.host, request.path) != nullptr) served.push_back(request);
@@ -293,9 +291,7 @@ TEST_F(SiteCopyTest, CopyOpensFromDiskWithoutNetworkAndLooksLikeTheOriginal) {
     }
   }
 
-  std::cerr << "T1 " << std::chrono::steady_clock::now().time_since_epoch().count()/1000000 << "\n";
   copy.site.Stop();
-  std::cerr << "T2 " << std::chrono::steady_clock::now().time_since_epoch().count()/1000000 << "\n";
   RenderSettings copySettings{copy.dir.path() + "/browser-copy", false, {copy.copyFolder, copy.dataFolder}};
   const PageRender opened = RenderPage("file://" + copy.pagePath, copySettings);
   ASSERT_TRUE(opened.rendered) << opened.browserLog;
@@ -307,7 +303,6 @@ TEST_F(SiteCopyTest, CopyOpensFromDiskWithoutNetworkAndLooksLikeTheOriginal) {
     EXPECT_EQ(opened.openedFiles.count(file), 1u) << file << " was not loaded from disk";
   }
 
-  std::cerr << "T3 " << std::chrono::steady_clock::now().time_since_epoch().count()/1000000 << "\n";
   const PixelDifference difference = ComparePngs(original.screenshot, opened.screenshot);
   ASSERT_EQ(difference.error, "");
   const double differingPercent = 100.0 * static_cast<double>(difference.differing) /

@@ -160,8 +160,10 @@ TEST(LocalName, ShortensDoubleByteNamesAtCharacterBounds) {
   const std::string name = std::string(195, 'a') + "\xB0\xA1" + "zz.gif";
   EXPECT_EQ(LocalName(Text(("http://h/" + name).c_str())),
             Text((std::string("h") + std::string(195, 'a') + ".gif").c_str()));
-  // A "\\" that is the second byte of a unit is part of a character, not a separator.
+  // A "\\" that is the second byte of a unit is part of a character; a "/" is
+  // a separator to the file system all the same.
   EXPECT_EQ(LocalName("http://h/d/\xB0\\.gif"), Text("d\xB0\\.gif"));
+  EXPECT_EQ(LocalName("http://h/d/\xB0/.gif"), Text("d\xB0_.gif"));
 }
 
 }  // namespace

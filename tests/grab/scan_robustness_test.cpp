@@ -16,6 +16,7 @@
 #include "grab/charset.h"
 #include "grab/collectors.h"
 #include "grab/extract.h"
+#include "grab/resolve.h"
 #include "grab/scan_passes.h"
 #include "primitives/text_test_support.h"
 
@@ -141,6 +142,12 @@ void ExpectSoundReferences(const TextList& list) {
     if (CurrentCodePage() == CodePage::Utf8) {
       EXPECT_EQ(list[i].view().find(' '), std::string_view::npos) << Escaped(list[i].view());
     }
+    // Its local name stays one file inside the data folder.
+    const Text name = LocalName(ResolveUrl(list[i], PageBaseFor("http://shop.test",
+                                                               "http://shop.test/a/b.html")));
+    EXPECT_EQ(name.view().find('/'), std::string_view::npos) << Escaped(name.view());
+    EXPECT_LE(name.Length(), 200);
+    EXPECT_NE(name, Text(".."));
   }
 }
 

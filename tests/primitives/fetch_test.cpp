@@ -12,6 +12,7 @@
 #include "primitives/text_test_support.h"
 #include "support/raw_http_server.h"
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "support/test_ca.h"
 #include "support/test_server.h"
 
@@ -192,15 +193,33 @@ TEST(FetchUrl, AddressesWithoutHttpSchemeMakeNoRequest) {
 }
 
 TEST(FetchUrl, SilentServerTimesOut) {
-  RawHttpServer server{RawHttpServer::NeverAnswer{}};
   FetchSettings settings = LocalSettings();
   settings.stallTimeout = 1s;
+  {
+    SCOPED_TRACE("raw server that never answers");
+    RawHttpServer server{RawHttpServer::NeverAnswer{}};
+    const FetchResult result = FetchUrl(T(server.Url("/slow")), settings);
+    EXPECT_EQ(result.error, FetchError::TimedOut);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(server.RequestHeads().size(), 1u);
+  }
+  {
+    SCOPED_TRACE("test server stall knob");
+    TestServer server;
+    server.Stall("/slow");
+    const FetchResult result = FetchUrl(T(server.Url("/slow")), settings);
+    EXPECT_EQ(result.error, FetchError::TimedOut);
+    EXPECT_EQ(server.RequestCount("/slow"), 1u);
+  }
+}
 
-  const FetchResult result = FetchUrl(T(server.Url("/slow")), settings);
-
-  EXPECT_EQ(result.error, FetchError::TimedOut);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(server.RequestHeads().size(), 1u);
+TEST(FetchUrl, CutShortBodyKeepsWhatArrived) {
+  RawHttpServer server("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+  const FetchResult result = FetchUrl(T(server.Url("/cut")), LocalSettings());
+  EXPECT_EQ(result.error, FetchError::Other);
+  EXPECT_EQ(result.status, 200);
+  EXPECT_FALSE(result.Succeeded());
+  EXPECT_EQ(result.body, Bytes("abc"));
 }
 
 TEST(FetchUrl, SlowButSteadyBodyIsNotAStall) {
@@ -282,6 +301,35 @@ TEST(FetchUrl, HttpsIsVerifiedAgainstTheTrustedAuthorities) {
     EXPECT_TRUE(result.body.empty());
   }
   EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+TEST(FetchUrl, FixtureFolderIsServedFileByFile) {
+  test::TempDir root;
+  root.Write("site/index.html", "<html>home</html>");
+  root.Write("site/css/my style.css", "p{}");
+  root.Write("secret.txt", "not for the web");
+  TestServer server;
+  server.ServeFolder("/site/", root.File("site"));
+  struct Case {
+    const char* path;
+    long status;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"/site/", 200, "<html>home</html>"},
+      {"/site/css/my style.css", 200, "p{}"},
+      {"/site/css/missing.css", 404, "not found"},
+      {"/site/%2e%2e/secret.txt", 404, "not found"},
+      {"/elsewhere.html", 404, "not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const FetchResult result = FetchUrl(T(server.Url(c.path)), LocalSettings());
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.body, Bytes(c.body));
+  }
+  EXPECT_EQ(server.RequestCount("/site/css/my style.css"), 1u);
+  EXPECT_EQ(server.Requests()[1].target, "/site/css/my%20style.css");
 }
 
 TEST(FetchUrl, NoProxyIgnoresAnEnvironmentProxy) {

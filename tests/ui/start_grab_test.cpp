@@ -34,6 +34,11 @@ void RequestStart(QWidget& window, const QString& how) {
   }
 }
 
+// The address of a row, with the server's port where it has "%1".
+QString WithPort(const QString& address, int port) {
+  return address.contains(QStringLiteral("%1")) ? address.arg(port) : address;
+}
+
 }  // namespace
 
 class StartGrabTest : public QObject {
@@ -114,13 +119,13 @@ void StartGrabTest::startsWithAddressWrittenBack() {
   server.Serve("/page.html", "<html><body>saved</body></html>");
   WindowUnderTest ui;
   auto* addressBox = Control<QLineEdit>(*ui.window, "网页地址");
-  addressBox->setText(address.arg(server.Port()));
+  addressBox->setText(WithPort(address, server.Port()));
 
   const std::optional<MessageSeen> seen =
       CatchMessage([&] { RequestStart(*ui.window, QStringLiteral("button")); });
 
   QVERIFY2(!seen.has_value(), qPrintable(seen ? seen->text : QString()));
-  QCOMPARE(addressBox->text(), addressAfter.arg(server.Port()));
+  QCOMPARE(addressBox->text(), WithPort(addressAfter, server.Port()));
   QTRY_VERIFY(!ui.window->RunInProgress());
   QVERIFY(ui.StatusText().endsWith(QStringLiteral("运行完成！")));
   QCOMPARE(QFile::exists(ui.Home() + "/index0.html"), pageSaved);
