@@ -96,6 +96,33 @@ void BM_FindTextDoubleByte(benchmark::State& state) {
 }
 BENCHMARK(BM_FindTextDoubleByte);
 
+// A run of one letter searched for that letter with another in the middle:
+// every position passes the first- and last-byte test and fails later. The comparing allowance runs
+// out and the search goes on table-driven, still in linear time.
+const std::string& Repetitive() {
+  static const std::string text(kPageSize, 'a');
+  return text;
+}
+const std::string kRepetitiveSought = std::string(32, 'a') + "b" + std::string(31, 'a');
+
+void BM_MemmemRepetitive(benchmark::State& state) {
+  const std::string& text = Repetitive();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        memmem(text.data(), text.size(), kRepetitiveSought.data(), kRepetitiveSought.size()));
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_MemmemRepetitive);
+
+void BM_FindTextRepetitiveIgnoreCase(benchmark::State& state) {
+  const Text text = Text::FromBytesUpToZero(Repetitive());
+  const Text sought = Text::FromBytesUpToZero(kRepetitiveSought);
+  for (auto _ : state) benchmark::DoNotOptimize(lumivex::FindText(text, sought, true));
+  SetBytes(state);
+}
+BENCHMARK(BM_FindTextRepetitiveIgnoreCase);
+
 // --- Stepping through every occurrence, as the collectors do --------------
 
 void BM_MemmemEveryImg(benchmark::State& state) {

@@ -17,8 +17,10 @@ namespace lumivex {
 inline constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
 struct FetchSettings {
+  // Zero or less: libcurl's own limit.
   std::chrono::milliseconds connectTimeout{std::chrono::seconds(30)};
-  // A transfer that receives nothing for this long fails with TimedOut.
+  // A transfer that receives nothing for this long fails with TimedOut. It is
+  // checked in whole seconds, rounded up; zero or less turns it off.
   std::chrono::milliseconds stallTimeout{std::chrono::seconds(60)};
   std::size_t maxBodyBytes = std::size_t{256} << 20;
   // Never use an environment proxy (tests talk to loopback).

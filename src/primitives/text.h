@@ -24,7 +24,8 @@ namespace lumivex {
 //              80-BF) is one unit; any other byte is a one-byte unit.
 //  DoubleByte: a byte of 0x80 or above and the byte after it form one unit; a
 //              byte of 0x80 or above that is the last byte is an incomplete
-//              unit (the GBK rule).
+//              unit (the GBK rule). It is a unit of its own that no operation
+//              drops: it is no space and it is copied like any other byte.
 enum class CodePage { Utf8, DoubleByte };
 
 // Process-wide; Utf8 unless changed. Meant to be set once at start-up (and by
@@ -90,8 +91,9 @@ int FindText(const Text& text, const Text& sought, int start, bool ignoreCase);
 int FindLastText(const Text& text, const Text& sought, bool ignoreCase);
 int FindLastText(const Text& text, const Text& sought, int start, bool ignoreCase);
 
-// Every occurrence (or the first `count`), left to right, without overlap and
-// without rescanning a replacement.
+// Every occurrence (or the first `count`; a count of zero or less replaces
+// nothing), left to right, without overlap and without rescanning a
+// replacement. After a match the unit walk begins afresh right behind it.
 Text ReplaceText(const Text& text, const Text& sought, const Text& replacement, bool caseSensitive);
 Text ReplaceText(const Text& text, const Text& sought, const Text& replacement, int count,
                  bool caseSensitive);

@@ -71,6 +71,18 @@ std::size_t WindowStart(int start) {
   return start <= 1 ? 0 : static_cast<std::size_t>(start) - 1;
 }
 
+// The last match lying wholly within the first `limit` bytes. Units are
+// counted from the first byte, so the matches are met going forward and the
+// last one wins.
+int FindLastWithin(const Text& text, const Text& sought, std::size_t limit, bool ignoreCase) {
+  if (limit == 0) return -1;
+  if (sought.empty()) return 1;
+  UnitMatches matches(text.view(), limit, sought.view(), ignoreCase);
+  std::size_t last = kNone;
+  for (std::size_t at = matches.Next(0); at != kNone; at = matches.Next(at + 1)) last = at;
+  return last == kNone ? -1 : static_cast<int>(last) + 1;
+}
+
 // Replaces the first `count` occurrences (kNone: all). After a match the walk
 // begins afresh right behind it.
 Text ReplaceUpTo(const Text& text, const Text& sought, const Text& replacement, std::size_t count,
@@ -112,19 +124,13 @@ int FindText(const Text& text, const Text& sought, int start, bool ignoreCase) {
 }
 
 int FindLastText(const Text& text, const Text& sought, bool ignoreCase) {
-  return FindLastText(text, sought, text.Length() + 1, ignoreCase);
+  return FindLastWithin(text, sought, text.view().size(), ignoreCase);
 }
 
-// Units are counted from the first byte, so the matches are met going
-// forward; the last one that ends by the limit wins.
 int FindLastText(const Text& text, const Text& sought, int start, bool ignoreCase) {
-  if (start <= 1 || text.empty()) return -1;
-  const std::size_t limit = std::min(text.view().size(), static_cast<std::size_t>(start) - 1);
-  if (sought.empty()) return 1;
-  UnitMatches matches(text.view(), limit, sought.view(), ignoreCase);
-  std::size_t last = kNone;
-  for (std::size_t at = matches.Next(0); at != kNone; at = matches.Next(at + 1)) last = at;
-  return last == kNone ? -1 : static_cast<int>(last) + 1;
+  if (start <= 1) return -1;
+  return FindLastWithin(text, sought, std::min(text.view().size(), std::size_t(start) - 1),
+                        ignoreCase);
 }
 
 Text ReplaceText(const Text& text, const Text& sought, const Text& replacement,

@@ -20,11 +20,14 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(MainWindow&
   // in the program's folder.
   QDir::setCurrent(ToQString(RunDirectory()));
 
-  // The job state is the window's: it goes when the window goes.
-  MainWindow window;
+  // Caught before the window exists, so a signal never ends the program by
+  // its default action once the window has touched the counter file.
   TerminationSignals terminationSignals;
   QObject::connect(&terminationSignals, &TerminationSignals::received, &application,
                    [] { QApplication::closeAllWindows(); });
+
+  // The job state is the window's: it goes when the window goes.
+  MainWindow window;
   window.show();
   if (afterShown) afterShown(window);
 

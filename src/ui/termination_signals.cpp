@@ -1,5 +1,6 @@
 #include "ui/termination_signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>

@@ -16,16 +16,14 @@ class TerminationSignals : public QObject {
   Q_OBJECT
 
  public:
-  // One at a time: the handlers write to the sockets of the latest one.
+  // One at a time: the handlers write to the sockets of the latest one. When
+  // the sockets or the handlers cannot be set up, the signals keep their
+  // default action.
   explicit TerminationSignals(QObject* parent = nullptr);
   ~TerminationSignals() override;
 
   TerminationSignals(const TerminationSignals&) = delete;
   TerminationSignals& operator=(const TerminationSignals&) = delete;
-
-  // False when the sockets or the handlers could not be set up; the signals
-  // then keep their default action.
-  bool Active() const { return notifier_ != nullptr; }
 
  signals:
   void received();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "primitives/text_test_support.h"
+#include "support/printers.h"
 #include "support/raw_http_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -37,27 +38,7 @@ FetchSettings LocalSettings() {
   return settings;
 }
 
-const char* ErrorName(FetchError error) {
-  switch (error) {
-    case FetchError::None: return "None";
-    case FetchError::BadUrl: return "BadUrl";
-    case FetchError::CannotResolve: return "CannotResolve";
-    case FetchError::CannotConnect: return "CannotConnect";
-    case FetchError::TimedOut: return "TimedOut";
-    case FetchError::Tls: return "Tls";
-    case FetchError::TooLarge: return "TooLarge";
-    case FetchError::Other: return "Other";
-  }
-  return "?";
-}
-
-}  // namespace
-
-void PrintTo(FetchError error, std::ostream* os) { *os << ErrorName(error); }
-
-namespace {
-
-TEST(FetchUrl, SendsTheRequestOfTheOldClientOnTheWire) {
+TEST(FetchUrl, SendsGetHttp10WithAgentAndAcceptOnTheWire) {
   RawHttpServer server;
   const FetchResult result = FetchUrl(T(server.Url("/a/b/../c.css#top")), LocalSettings());
 

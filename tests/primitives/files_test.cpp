@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "primitives/text_test_support.h"
+#include "support/printers.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 

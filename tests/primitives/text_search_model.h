@@ -1,6 +1,6 @@
-// A plain model of the searches: walk unit by unit from the origin and compare
-// at every unit start. Slow and obviously right; the fast searches are checked
-// against it on generated texts.
+// A plain model of the searches and of the space handling: walk unit by unit
+// from the origin and look at every unit. Slow and obviously right; the fast
+// operations are checked against it on generated texts.
 #pragma once
 
 #include <algorithm>
@@ -83,6 +83,31 @@ inline std::string ReplaceText(CodePage page, std::string_view s, std::string_vi
   }
   out.append(s.substr(done));
   return out;
+}
+
+inline bool IsSpaceUnit(CodePage page, std::string_view unit) {
+  return unit == " " || unit == (page == CodePage::Utf8 ? "\xE3\x80\x80" : "\xA1\xA1");
+}
+
+inline std::string RemoveSpaces(CodePage page, std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); i += UnitLength(page, s, i)) {
+    const std::string_view unit = s.substr(i, UnitLength(page, s, i));
+    if (!IsSpaceUnit(page, unit)) out += unit;
+  }
+  return out;
+}
+
+inline std::string TrimSpaces(CodePage page, std::string_view s) {
+  std::size_t begin = 0;
+  while (begin < s.size() && IsSpaceUnit(page, s.substr(begin, UnitLength(page, s, begin)))) {
+    begin += UnitLength(page, s, begin);
+  }
+  std::size_t end = begin;  // just past the last unit that is not a space
+  for (std::size_t i = begin; i < s.size(); i += UnitLength(page, s, i)) {
+    if (!IsSpaceUnit(page, s.substr(i, UnitLength(page, s, i)))) end = i + UnitLength(page, s, i);
+  }
+  return std::string(s.substr(begin, end - begin));
 }
 
 }  // namespace lumivex::model

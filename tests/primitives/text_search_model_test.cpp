@@ -44,6 +44,13 @@ class Generator {
     return out;
   }
 
+  // A text joined from whole pieces, so that multi-byte spaces turn up often.
+  std::string Joined(const std::vector<std::string>& pieces, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += pieces[Between(0, int(pieces.size()) - 1)];
+    return out;
+  }
+
   // Half the time a piece of the text itself, so that there is something to find.
   std::string Sought(const std::string& alphabet, const std::string& text) {
     if (!text.empty() && Between(0, 1) == 0) {
@@ -127,6 +134,23 @@ TEST(TextSearchModel, ReplaceTextAgreesWithTheUnitWalk) {
         ASSERT_EQ(ReplaceText(t, s, r, 1, caseSensitive).str(),
                   model::ReplaceText(page, text, sought, replacement, 1, caseSensitive));
       }
+    }
+  }
+}
+
+TEST(TextSpacesModel, RemoveAndTrimAgreeWithTheUnitWalk) {
+  const std::vector<std::string> pieces = {
+      " ", " ", "\xE3\x80\x80", "\xA1\xA1", "a", "bcdefghijklmnopq", "\t", "\xE3", "\x80",
+      "\xA1", "\xE3\x80", "\xE4\xB8\xAD", "\xB0"};
+  for (const CodePage page : {CodePage::Utf8, CodePage::DoubleByte}) {
+    CodePageGuard guard(page);
+    Generator generate(19);
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string text = generate.Joined(pieces, generate.Between(0, 40));
+      SCOPED_TRACE(std::string(page == CodePage::Utf8 ? "utf-8" : "gbk") + " text=" + Escaped(text));
+      const Text t = Text::FromBytesUpToZero(text);
+      ASSERT_EQ(RemoveSpaces(t).str(), model::RemoveSpaces(page, text));
+      ASSERT_EQ(TrimSpaces(t).str(), model::TrimSpaces(page, text));
     }
   }
 }
