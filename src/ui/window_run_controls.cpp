@@ -1,22 +1,19 @@
 #include "ui/window_run_controls.h"
 
-#include <memory>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSocketNotifier>
 #include <QTextCursor>
-#include <QThread>
 
 #include "ui/text_conversion.h"
 
 namespace lumivex::ui {
 namespace {
-
-// A call posted to the window's thread; `finished` is guarded by the mutex of
-// the controls that posted it.
-struct PostedCall {
-  bool finished = false;
-};
 
 // The status box keeps its line ends as CR LF, the way the run writes them: a
 // document stores each line end as a paragraph separator, whatever it was.
@@ -34,14 +31,35 @@ void AppendToStatusBox(QPlainTextEdit& box, const Text& piece) {
 
 }  // namespace
 
-WindowRunControls::WindowRunControls(RunBoxes boxes) : boxes_(boxes) {}
+// One call waiting for the window's thread; `finished` is guarded by the
+// controls' mutex.
+struct WindowRunControls::PendingCall {
+  std::function<void()> work;
+  bool finished = false;
+};
 
-WindowRunControls::~WindowRunControls() { Close(); }
+WindowRunControls::WindowRunControls(RunBoxes boxes)
+    : boxes_(boxes), windowThread_(std::this_thread::get_id()) {
+  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  // Without a way to wake the window's thread, a worker's calls return at
+  // once, as after Close(); the window's own calls still act.
+  if (wakeFd_ == -1) return;
+  wakeNotifier_ = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
+  QObject::connect(wakeNotifier_.get(), &QSocketNotifier::activated,
+                   [this] { RunPendingCalls(); });
+}
+
+WindowRunControls::~WindowRunControls() {
+  Close();
+  wakeNotifier_.reset();
+  if (wakeFd_ != -1) ::close(wakeFd_);
+}
 
 void WindowRunControls::Close() {
   {
     std::lock_guard lock(mutex_);
     closed_ = true;
+    pending_.clear();
   }
   callEnded_.notify_all();
 }
@@ -52,31 +70,45 @@ bool WindowRunControls::IsClosed() {
 }
 
 bool WindowRunControls::RunOnWindowThread(const std::function<void()>& work) {
-  if (QThread::currentThread() == receiver_.thread()) {
+  if (std::this_thread::get_id() == windowThread_) {
     if (IsClosed()) return false;
     work();
     return true;
   }
 
-  auto call = std::make_shared<PostedCall>();
-  QMetaObject::invokeMethod(
-      &receiver_,
-      [this, call, work] {
-        // Close() runs on this thread too, so the boxes cannot close while
-        // `work` runs: a box is written whole or not at all.
-        if (IsClosed()) return;
-        work();
-        {
-          std::lock_guard lock(mutex_);
-          call->finished = true;
-        }
-        callEnded_.notify_all();
-      },
-      Qt::QueuedConnection);
-
+  auto call = std::make_shared<PendingCall>();
+  call->work = work;
   std::unique_lock lock(mutex_);
+  if (closed_ || wakeFd_ == -1) return false;
+  pending_.push_back(call);
+  const std::uint64_t one = 1;
+  // The counter only grows until the window's thread reads it: a write
+  // cannot fail short of a broken descriptor.
+  [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
   callEnded_.wait(lock, [&] { return call->finished || closed_; });
   return call->finished;
+}
+
+void WindowRunControls::RunPendingCalls() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &count, sizeof count);
+  for (;;) {
+    std::shared_ptr<PendingCall> call;
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_ || pending_.empty()) return;
+      call = pending_.front();
+      pending_.pop_front();
+    }
+    // Close() runs on this thread too, so the boxes cannot close while the
+    // call runs: a box is written whole or not at all.
+    call->work();
+    {
+      std::lock_guard lock(mutex_);
+      call->finished = true;
+    }
+    callEnded_.notify_all();
+  }
 }
 
 Text WindowRunControls::ReadOnWindowThread(const std::function<Text()>& work) {

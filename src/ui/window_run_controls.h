@@ -13,15 +13,17 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-
-#include <QObject>
+#include <thread>
 
 #include "grab/run_controls.h"
 
 class QLineEdit;
 class QPlainTextEdit;
+class QSocketNotifier;
 
 namespace lumivex::ui {
 
@@ -54,6 +56,8 @@ class WindowRunControls final : public RunControls {
   void AppendStatusText(const Text& piece) override;
 
  private:
+  struct PendingCall;
+
   // Runs `work` on the window's thread and gives its result; the empty Text
   // once closed.
   Text ReadOnWindowThread(const std::function<Text()>& work);
@@ -61,16 +65,23 @@ class WindowRunControls final : public RunControls {
   // were closed before it could run. `work` may refer to the caller's locals:
   // it runs only while the caller is still waiting.
   bool RunOnWindowThread(const std::function<void()>& work);
+  // On the window's thread, when the wake-up descriptor fires.
+  void RunPendingCalls();
   bool IsClosed();
 
   RunBoxes boxes_;
-  // Lives on the window's thread; the calls are posted to it. Posted calls
-  // still waiting when it is destroyed are dropped with it.
-  QObject receiver_;
+  std::thread::id windowThread_;
 
+  // The calls cross between the threads only through this queue, under the
+  // mutex; the worker wakes the window's thread through an eventfd, so no
+  // memory is handed over behind the mutex's back.
   std::mutex mutex_;
   std::condition_variable callEnded_;
+  std::deque<std::shared_ptr<PendingCall>> pending_;
   bool closed_ = false;
+
+  int wakeFd_ = -1;
+  std::unique_ptr<QSocketNotifier> wakeNotifier_;
 };
 
 }  // namespace lumivex::ui
