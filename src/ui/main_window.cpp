@@ -108,7 +108,8 @@ void MainWindow::StartWorker() {
   worker_ = std::thread([this] {
     RunGrab(runControls_, job_, options_);
     runInProgress_ = false;
-    // Dropped unposted if the window is destroyed first; the destructor joins.
+    // Delivered on the window's thread; the destructor joins the worker before
+    // the window goes, and a finish not yet delivered goes with it.
     QMetaObject::invokeMethod(this, &MainWindow::runFinished, Qt::QueuedConnection);
   });
 }

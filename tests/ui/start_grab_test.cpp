@@ -13,6 +13,7 @@
 using lumivex::test::CatchMessage;
 using lumivex::test::Control;
 using lumivex::test::HeldPage;
+using lumivex::test::kRunStepWithinMs;
 using lumivex::test::MessageSeen;
 using lumivex::test::TestServer;
 using lumivex::test::WindowUnderTest;
@@ -126,7 +127,7 @@ void StartGrabTest::startsWithAddressWrittenBack() {
 
   QVERIFY2(!seen.has_value(), qPrintable(seen ? seen->text : QString()));
   QCOMPARE(addressBox->text(), WithPort(addressAfter, server.Port()));
-  QTRY_VERIFY(!ui.window->RunInProgress());
+  QTRY_VERIFY_WITH_TIMEOUT(!ui.window->RunInProgress(), kRunStepWithinMs);
   QVERIFY(ui.StatusText().endsWith(QStringLiteral("运行完成！")));
   QCOMPARE(QFile::exists(ui.Home() + "/index0.html"), pageSaved);
 }
@@ -145,7 +146,7 @@ void StartGrabTest::runHoldsAddressBoxAndIgnoresSecondStart() {
   QTest::mouseClick(Control<QPushButton>(*ui.window, "开始下载"), Qt::LeftButton);
   QCOMPARE(addressBox->text(), QString::fromStdString(page.Url()));
   QVERIFY(addressBox->isReadOnly());
-  QTRY_COMPARE(page.Arrived(), 1);
+  QTRY_COMPARE_WITH_TIMEOUT(page.Arrived(), 1, kRunStepWithinMs);
   QVERIFY(addressBox->isReadOnly());
   QVERIFY(ui.window->RunInProgress());
 
@@ -164,8 +165,8 @@ void StartGrabTest::runHoldsAddressBoxAndIgnoresSecondStart() {
   }
 
   page.Open();
-  QTRY_VERIFY(!addressBox->isReadOnly());
-  QTRY_VERIFY(!ui.window->RunInProgress());
+  QTRY_VERIFY_WITH_TIMEOUT(!addressBox->isReadOnly(), kRunStepWithinMs);
+  QTRY_VERIFY_WITH_TIMEOUT(!ui.window->RunInProgress(), kRunStepWithinMs);
   QCOMPARE(page.Arrived(), 1);
 
   // The log shows its last line.
@@ -176,6 +177,14 @@ void StartGrabTest::runHoldsAddressBoxAndIgnoresSecondStart() {
   QVERIFY(!status->textCursor().hasSelection());
   QVERIFY(status->verticalScrollBar()->value() > 0);
   QVERIFY(status->viewport()->rect().contains(status->cursorRect()));
+
+  // Once the run has ended, a start begins the next one, under the next
+  // numbered default path.
+  QTest::mouseClick(Control<QPushButton>(*ui.window, "开始下载"), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(page.Arrived(), 2, kRunStepWithinMs);
+  QTRY_VERIFY_WITH_TIMEOUT(!ui.window->RunInProgress(), kRunStepWithinMs);
+  QCOMPARE(ui.Text("主页面保存地址"), ui.Home() + "/index1.html");
+  QVERIFY(QFile::exists(ui.Home() + "/index1.html"));
 }
 
 void StartGrabTest::enterInPathBoxSavesUnderTypedPath() {
@@ -192,7 +201,7 @@ void StartGrabTest::enterInPathBoxSavesUnderTypedPath() {
 
   QTest::keyClick(pathBox, Qt::Key_Return);
   QCOMPARE(ui.Text("数据保存地址"), ui.Home() + "/typed/mydata/");
-  QTRY_VERIFY(!ui.window->RunInProgress());
+  QTRY_VERIFY_WITH_TIMEOUT(!ui.window->RunInProgress(), kRunStepWithinMs);
 
   QVERIFY(QFile::exists(typedPath));
   const QStringList data = QDir(ui.Home() + "/typed/mydata").entryList(QDir::Files);

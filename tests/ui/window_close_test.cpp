@@ -13,15 +13,16 @@
 
 using lumivex::test::Control;
 using lumivex::test::HeldPage;
+using lumivex::test::kRunStepWithinMs;
 using lumivex::test::TempDir;
 using lumivex::test::TestServer;
 using lumivex::test::WindowUnderTest;
 
 namespace {
 
-// Long enough for a loaded machine; a program that waited for its stalled
-// fetch would not end before the server stops, which is after this.
-constexpr int kEndWithinMs = 20000;
+// A program that waited for its stalled fetch would never end before the
+// server stops, which is after this: the wait only guards against a hang.
+constexpr int kEndWithinMs = kRunStepWithinMs;
 
 QProcessEnvironment ProgramEnvironment(const QString& home) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -51,7 +52,7 @@ void WindowCloseTest::closingDuringRunLeavesBoxesAlone() {
   auto* addressBox = Control<QLineEdit>(*ui.window, "网页地址");
   addressBox->setText(QString::fromStdString(page.Url()));
   ui.window->StartGrab();
-  QTRY_COMPARE(page.Arrived(), 1);
+  QTRY_COMPARE_WITH_TIMEOUT(page.Arrived(), 1, kRunStepWithinMs);
   const QString statusAtClose = ui.StatusText();
   const QString dataPathAtClose = ui.Text("数据保存地址");
 
@@ -60,7 +61,7 @@ void WindowCloseTest::closingDuringRunLeavesBoxesAlone() {
 
   // The run goes on to its end, but none of its calls reaches a box any more.
   page.Open();
-  QTRY_VERIFY(!ui.window->RunInProgress());
+  QTRY_VERIFY_WITH_TIMEOUT(!ui.window->RunInProgress(), kRunStepWithinMs);
   QCOMPARE(ui.StatusText(), statusAtClose);
   QCOMPARE(ui.Text("数据保存地址"), dataPathAtClose);
   QVERIFY(addressBox->isReadOnly());

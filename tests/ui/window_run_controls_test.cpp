@@ -33,7 +33,7 @@ void OnWorker(Work work) {
     work();
     done = true;
   });
-  QTRY_VERIFY(done.load());
+  QTRY_VERIFY_WITH_TIMEOUT(done.load(), 30000);
   worker.join();
 }
 

@@ -71,6 +71,10 @@ class HeldPage {
   TestServer server_;
 };
 
+// How long a test waits for a run's step before it gives up: a guard against
+// a hang on a loaded machine, not a measure of speed.
+inline constexpr int kRunStepWithinMs = 30000;
+
 // Runs without pauses, without any proxy and with short time-outs.
 RunOptions QuickRunOptions();
 
