@@ -28,7 +28,7 @@ std::optional<std::string> AbsoluteMainPagePath(const std::string& given, std::s
     error = "cannot use the path " + given;
     return std::nullopt;
   }
-  if (!path.has_filename()) {
+  if (!path.has_filename() || std::filesystem::is_directory(path, failure)) {
     error = "the path names a folder, not a file: " + given;
     return std::nullopt;
   }

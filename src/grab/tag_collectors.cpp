@@ -1,6 +1,8 @@
 // The four tag collectors: stylesheet links, script sources, image sources and
 // Flash movies, each a tag pass that gathers repaired tags into an accumulator
 // and a harvest pass that takes the quoted values out of it.
+#include <vector>
+
 #include "grab/collectors.h"
 #include "grab/extract.h"
 #include "grab/scan_passes.h"
@@ -11,11 +13,18 @@ namespace {
 // What sets one tag collector apart from the others.
 struct TagRule {
   Text tagStart;        // "<img ": the tag runs from here to the next ">"
-  Text mustContain;     // a tag without this text (letter case ignored) is dropped
+  std::vector<Text> usedIfContains;  // a tag holding none of these (letter case ignored) is dropped
   Text probeAttribute;  // the attribute whose value decides the quote repair
   int probeLength;      // the attribute and the bytes after it that may hold its quote
   Text harvestKey;      // the attribute followed by a double quote
 };
+
+bool ContainsAnyOf(const Text& tag, const std::vector<Text>& markers) {
+  for (const Text& marker : markers) {
+    if (FindText(tag, marker, true) != -1) return true;
+  }
+  return false;
+}
 
 void HarvestInto(Text& accumulator, const std::vector<Text>& keys, ScanContext& scan,
                  TextList& list) {
@@ -28,7 +37,7 @@ void HarvestInto(Text& accumulator, const std::vector<Text>& keys, ScanContext& 
 void CollectTagValues(Text page, const TagRule& rule, ScanContext& scan, TextList& list) {
   Text accumulator;
   CutPieces(page, rule.tagStart, ">", [&](const Text& cut) {
-    if (FindText(cut, rule.mustContain, true) == -1) return;
+    if (!ContainsAnyOf(cut, rule.usedIfContains)) return;
     Text tag = ApostrophesToQuotes(cut);
     if (!ProbeFindsQuote(tag, rule.probeAttribute, rule.probeLength)) tag = RepairBareValues(tag);
     accumulator += tag;
@@ -54,10 +63,6 @@ Text WithoutFirstCommentInside(const Text& page) {
   if (close == -1) return page;
   return ConcatText(LeftPart(page, insideStart - 1),
                     RightPart(page, TextLength(page) - close + 1));
-}
-
-bool UsesStylesheetTag(const Text& tag) {
-  return FindText(tag, "text/css", true) != -1 || FindText(tag, "stylesheet", true) != -1;
 }
 
 // Flash tag pass: the tag around each ".swf" is taken from the last "<" before
@@ -97,27 +102,18 @@ Text RepairFlashTag(Text tag) {
 // resolves like the root-relative form and the page's text still holds it
 // after the link rewriter has cut the site root from the page.
 void CollectStylesheetLinks(const Text& page, ScanContext& scan, TextList& list) {
-  Text work = ReplaceText(page, ConcatText(scan.siteRoot, "/"), "/", true);
-  work = WithoutFirstCommentInside(work);
-
-  Text accumulator;
-  CutPieces(work, "<link ", ">", [&](const Text& cut) {
-    if (!UsesStylesheetTag(cut)) return;
-    Text tag = ApostrophesToQuotes(cut);
-    if (!ProbeFindsQuote(tag, "href=", 7)) tag = RepairBareValues(tag);
-    accumulator += tag;
-    PauseForScan(scan);
-  });
-  HarvestInto(accumulator, {"href=\""}, scan, list);
+  const Text work = ReplaceText(page, ConcatText(scan.siteRoot, "/"), "/", true);
+  CollectTagValues(WithoutFirstCommentInside(work),
+                   {"<link ", {"text/css", "stylesheet"}, "href=", 7, "href=\""}, scan, list);
 }
 
 void CollectScriptSources(const Text& page, ScanContext& scan, TextList& list) {
-  CollectTagValues(WithoutPageAddress(page, scan), {"<script ", "src", "src=", 7, "src=\""}, scan,
+  CollectTagValues(WithoutPageAddress(page, scan), {"<script ", {"src"}, "src=", 7, "src=\""}, scan,
                    list);
 }
 
 void CollectImageSources(const Text& page, ScanContext& scan, TextList& list) {
-  CollectTagValues(WithoutPageAddress(page, scan), {"<img ", "src", "src=", 7, "src=\""}, scan,
+  CollectTagValues(WithoutPageAddress(page, scan), {"<img ", {"src"}, "src=", 7, "src=\""}, scan,
                    list);
 }
 

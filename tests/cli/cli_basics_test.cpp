@@ -86,6 +86,7 @@ TEST_F(CliTest, UsageErrorsNeverStartARun) {
       {"unknown option", {url, "--fast"}},
       {"-o without a path", {url, "-o"}},
       {"folder of -o missing", {url, "-o", "missing/index.html"}},
+      {"-o names a folder", {url, "-o", "."}},
       {"pause not a number", {url, "--scan-pause", "soon"}},
       {"negative pause", {url, "--scan-pause", "-1"}},
   };

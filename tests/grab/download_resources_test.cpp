@@ -8,6 +8,7 @@
 
 #include "grab/memory_controls.h"
 #include "grab/run_driver.h"
+#include "support/quick_run.h"
 #include "support/scoped_env.h"
 #include "support/test_server.h"
 
@@ -20,16 +21,6 @@ using test::ScopedHome;
 using test::TestServer;
 using test::WriteFileContents;
 
-std::vector<std::string> Lines(const std::string& text, const std::string& end) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t stop; (stop = text.find(end, start)) != std::string::npos; start = stop + end.size()) {
-    lines.push_back(text.substr(start, stop - start));
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 class DownloadResourcesTest : public ::testing::Test {
  protected:
   ScopedHome home;
@@ -40,11 +31,8 @@ class DownloadResourcesTest : public ::testing::Test {
   std::vector<std::string> RunAndLog() {
     MemoryControls controls(Text(server.Url("/site/page.html").c_str()), Text(mainPage.c_str()));
     JobState job;
-    RunOptions options;
-    options.scanPauseMs = 0;
-    options.fetch.noProxy = true;
-    RunGrab(controls, job, options);
-    std::vector<std::string> log = Lines(controls.StatusText().str(), "\r\n");
+    RunGrab(controls, job, test::QuickRunOptions());
+    std::vector<std::string> log = test::SplitLines(controls.StatusText().str());
     log.erase(log.begin(), log.begin() + 4);  // the main page's lines
     return log;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "grab/memory_controls.h"
+#include "support/quick_run.h"
 #include "support/scoped_env.h"
 #include "support/test_server.h"
 
@@ -18,16 +19,8 @@ using test::ScopedHome;
 using test::TestServer;
 using test::WriteFileContents;
 
-// The status text split at CR LF; the last piece has no line end.
 std::vector<std::string> StatusLines(MemoryControls& controls) {
-  std::vector<std::string> lines;
-  const std::string text = controls.StatusText().str();
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  lines.push_back(text.substr(start));
-  return lines;
+  return test::SplitLines(controls.StatusText().str());
 }
 
 const std::vector<std::string> kEmptyPasses = {
@@ -38,15 +31,6 @@ const std::vector<std::string> kEmptyPasses = {
 std::vector<std::string> Join(std::vector<std::string> head, const std::vector<std::string>& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
   return head;
-}
-
-RunOptions QuickOptions() {
-  RunOptions options;
-  options.scanPauseMs = 0;
-  options.fetch.noProxy = true;
-  options.fetch.connectTimeout = std::chrono::seconds(5);
-  options.fetch.stallTimeout = std::chrono::seconds(5);
-  return options;
 }
 
 class RunGrabTest : public ::testing::Test {
@@ -63,7 +47,7 @@ TEST_F(RunGrabTest, SavesThePageByteForByteAndLogsEachStep) {
   controls.SetPageAddressReadOnly(true);
   JobState job;
 
-  const RunOutcome outcome = RunGrab(controls, job, QuickOptions());
+  const RunOutcome outcome = RunGrab(controls, job, test::QuickRunOptions());
 
   EXPECT_TRUE(outcome.mainPageSaved);
   EXPECT_EQ(ReadFileContents(mainPage), body);
@@ -82,7 +66,7 @@ TEST_F(RunGrabTest, ReportsTheGbFamilyCharset) {
   server.Serve("/gb.html", R"(<meta http-equiv="Content-Type" content="text/html; charset=gb2312">)");
   MemoryControls controls(Text(server.Url("/gb.html").c_str()), Text(mainPage.c_str()));
   JobState job;
-  RunGrab(controls, job, QuickOptions());
+  RunGrab(controls, job, test::QuickRunOptions());
   EXPECT_EQ(StatusLines(controls).at(2), "网页编码为： GBK2312");
 }
 
@@ -93,7 +77,7 @@ TEST_F(RunGrabTest, FailedPageIsReportedAndLeavesAnExistingFileAlone) {
   MemoryControls controls(Text(address.c_str()), Text(mainPage.c_str()));
   JobState job;
 
-  const RunOutcome outcome = RunGrab(controls, job, QuickOptions());
+  const RunOutcome outcome = RunGrab(controls, job, test::QuickRunOptions());
 
   EXPECT_FALSE(outcome.mainPageSaved);
   EXPECT_EQ(ReadFileContents(mainPage), "earlier copy");
@@ -113,7 +97,7 @@ TEST_F(RunGrabTest, NothingListeningIsACannotConnectFailureWithNoFile) {
   MemoryControls controls(Text(address.c_str()), Text(mainPage.c_str()));
   JobState job;
 
-  EXPECT_FALSE(RunGrab(controls, job, QuickOptions()).mainPageSaved);
+  EXPECT_FALSE(RunGrab(controls, job, test::QuickRunOptions()).mainPageSaved);
   EXPECT_EQ(StatusLines(controls).at(3), address + " 下载失败！（无法连接）");
   EXPECT_EQ(StatusLines(controls).back(), "运行完成！");
   EXPECT_FALSE(std::filesystem::exists(mainPage));
@@ -124,7 +108,7 @@ TEST_F(RunGrabTest, UnwritablePathIsReportedAsSuch) {
   const std::string address = server.Url("/page.html");
   MemoryControls controls(Text(address.c_str()), Text((home.path() + "/no/such/folder/a.html").c_str()));
   JobState job;
-  EXPECT_FALSE(RunGrab(controls, job, QuickOptions()).mainPageSaved);
+  EXPECT_FALSE(RunGrab(controls, job, test::QuickRunOptions()).mainPageSaved);
   EXPECT_EQ(StatusLines(controls).at(3), address + " 下载失败！（无法写入文件）");
 }
 
@@ -133,7 +117,7 @@ TEST_F(RunGrabTest, AddressWithoutSchemeIsFetchedOverHttp) {
   const std::string bare = server.Url("/page.html").substr(std::string("http://").size());
   MemoryControls controls(Text(bare.c_str()), Text(mainPage.c_str()));
   JobState job;
-  EXPECT_TRUE(RunGrab(controls, job, QuickOptions()).mainPageSaved);
+  EXPECT_TRUE(RunGrab(controls, job, test::QuickRunOptions()).mainPageSaved);
   EXPECT_EQ(ReadFileContents(mainPage), "<p>x</p>");
 }
 
@@ -141,10 +125,10 @@ TEST_F(RunGrabTest, LaterRunStartsAfreshUnderTheNextDefaultPath) {
   server.Serve("/page.html", "<p>x</p>");
   MemoryControls controls(Text(server.Url("/page.html").c_str()), Text(mainPage.c_str()));
   JobState job;
-  RunGrab(controls, job, QuickOptions());
+  RunGrab(controls, job, test::QuickRunOptions());
   job.seenText = "left over";
 
-  RunGrab(controls, job, QuickOptions());
+  RunGrab(controls, job, test::QuickRunOptions());
 
   EXPECT_EQ(controls.MainPagePath().str(), home.path() + "/index0.html");
   EXPECT_EQ(ReadFileContents(home.path() + "/index0.html"), "<p>x</p>");
@@ -174,7 +158,7 @@ TEST_F(RunGrabTest, MainPagePathIsReadOnceForTheWholeRun) {
   controls.editedPath = Text((home.path() + "/other.html").c_str());
   JobState job;
 
-  RunGrab(controls, job, QuickOptions());
+  RunGrab(controls, job, test::QuickRunOptions());
 
   EXPECT_EQ(ReadFileContents(mainPage), R"(<img src="copydata/sitea.gif">)");
   EXPECT_EQ(ReadFileContents(home.path() + "/copydata/sitea.gif"), "GIF89a");

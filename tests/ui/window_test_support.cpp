@@ -84,15 +84,6 @@ void HeldPage::Open() {
   changed_.notify_all();
 }
 
-RunOptions QuickRunOptions() {
-  RunOptions options;
-  options.scanPauseMs = 0;
-  options.fetch.noProxy = true;
-  options.fetch.connectTimeout = std::chrono::seconds(5);
-  options.fetch.stallTimeout = std::chrono::seconds(30);
-  return options;
-}
-
 WindowUnderTest::WindowUnderTest() : window(std::make_unique<ui::MainWindow>(QuickRunOptions())) {
   window->show();
   QApplication::setActiveWindow(window.get());

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "grab/run_options.h"
+#include "support/quick_run.h"
 #include "support/scoped_env.h"
 #include "support/test_server.h"
 #include "ui/main_window.h"
@@ -74,9 +75,6 @@ class HeldPage {
 // How long a test waits for a run's step before it gives up: a guard against
 // a hang on a loaded machine, not a measure of speed.
 inline constexpr int kRunStepWithinMs = 30000;
-
-// Runs without pauses, without any proxy and with short time-outs.
-RunOptions QuickRunOptions();
 
 // A window in a fresh program folder, shown: what every window test starts with.
 struct WindowUnderTest {
