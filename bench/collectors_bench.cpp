@@ -43,14 +43,9 @@ void BM_AllCollectors(benchmark::State& state) {
   for (auto _ : state) {
     Text seenText;
     ScanContext scan{siteRoot, pageAddress, seenText, 0};
-    TextList stylesheets, scripts, images, backgrounds, movies;
-    CollectStylesheetLinks(page, scan, stylesheets);
-    CollectScriptSources(page, scan, scripts);
-    CollectImageSources(page, scan, images);
-    CollectPageBackgrounds(page, scan, backgrounds);
-    CollectFlashMovies(page, scan, movies);
-    references = stylesheets.Count() + scripts.Count() + images.Count() + backgrounds.Count() +
-                 movies.Count();
+    const PageReferences found = CollectPageReferences(page, scan);
+    references = found.stylesheets.Count() + found.scripts.Count() + found.images.Count() +
+                 found.backgrounds.Count() + found.movies.Count();
   }
   state.counters["page_bytes"] = static_cast<double>(page.Length());
   state.counters["references"] = references;

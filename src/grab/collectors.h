@@ -28,4 +28,13 @@ void CollectPageBackgrounds(const Text& page, ScanContext& scan, TextList& list)
 void CollectStylesheetBackgrounds(const Text& stylesheet, const Text& stylesheetReference,
                                   ScanContext& scan, TextList& list);
 
+// What a page names, one list per kind.
+struct PageReferences {
+  TextList stylesheets, scripts, images, backgrounds, movies;
+};
+
+// The five page collectors in the order a run depends on: they share
+// seenText, so an earlier collector's reference hides a later duplicate.
+PageReferences CollectPageReferences(const Text& page, ScanContext& scan);
+
 }  // namespace lumivex

@@ -69,26 +69,21 @@ void DownloadResources(RunControls& controls, JobState& job, const Text& pageAdd
   const FileNumber stylesheetList = OpenFile(StylesheetListPath(), OpenMode::WriteOnly, ShareMode::Shared);
 
   ScanContext scan{job.siteRoot, pageAddress, job.seenText, options.scanPauseMs};
-  TextList stylesheets, scripts, images, backgrounds, movies;
-  CollectStylesheetLinks(pageText, scan, stylesheets);
-  CollectScriptSources(pageText, scan, scripts);
-  CollectImageSources(pageText, scan, images);
-  CollectPageBackgrounds(pageText, scan, backgrounds);
-  CollectFlashMovies(pageText, scan, movies);
+  const PageReferences references = CollectPageReferences(pageText, scan);
 
   PassContext pass{controls, base, DataPath(locations), options.fetch, entryList};
   CreateFolder(pass.dataPath);  // may stand from an earlier run
 
   AppendStatus(controls, "开始下载CSS文件");
-  const std::vector<Stylesheet> savedStylesheets = DownloadStylesheets(pass, stylesheets, stylesheetList);
+  const std::vector<Stylesheet> savedStylesheets = DownloadStylesheets(pass, references.stylesheets, stylesheetList);
   AppendStatus(controls, "开始下载JS文件");
-  DownloadAll(pass, scripts);
+  DownloadAll(pass, references.scripts);
   AppendStatus(controls, "开始下载IMG图片");
-  DownloadAll(pass, images);
+  DownloadAll(pass, references.images);
   AppendStatus(controls, "开始下载网页内CSS背景图片");
-  DownloadAll(pass, backgrounds);
+  DownloadAll(pass, references.backgrounds);
   AppendStatus(controls, "开始下载网页内SWF文件");
-  DownloadAll(pass, movies);
+  DownloadAll(pass, references.movies);
 
   // Each stylesheet's backgrounds come from its own saved text, with its own
   // folder in front, and are fetched once, right after they are collected.

@@ -5,6 +5,7 @@
 // vectorised paths and their scalar tails both take part.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,76 +67,74 @@ class Generator {
 
 constexpr int kRounds = 2500;
 
-TEST(TextSearchModel, FindTextAgreesWithTheUnitWalk) {
+// One random text and sought text per round, for every alphabet under both
+// code pages; `check` draws whatever else it needs from the same generator.
+// Stops at the first fatal failure so that one wrong case is reported once.
+struct SearchCase {
+  const std::string& alphabet;
+  CodePage page;
+  std::string text;
+  std::string sought;
+  Generator& generate;
+};
+
+void ForEachSearchCase(unsigned seed, const std::function<void(const SearchCase&)>& check) {
   for (const Alphabet& alphabet : Alphabets()) {
     for (const CodePage page : {CodePage::Utf8, CodePage::DoubleByte}) {
       CodePageGuard guard(page);
-      Generator generate(7);
+      Generator generate(seed);
       for (int round = 0; round < kRounds; ++round) {
-        const std::string text = generate.Bytes(alphabet.bytes, generate.Between(0, 100));
-        const std::string sought = generate.Sought(alphabet.bytes, text);
-        const int start = generate.Between(-2, int(text.size()) + 2);
-        const bool fold = generate.Between(0, 1) == 1;
+        std::string text = generate.Bytes(alphabet.bytes, generate.Between(0, 100));
+        std::string sought = generate.Sought(alphabet.bytes, text);
         SCOPED_TRACE(std::string(alphabet.name) + (page == CodePage::Utf8 ? " utf-8" : " gbk") +
-                     " text=" + Escaped(text) + " sought=" + Escaped(sought) +
-                     " start=" + std::to_string(start) + " fold=" + std::to_string(fold));
-        const Text t = Text::FromBytesUpToZero(text);
-        const Text s = Text::FromBytesUpToZero(sought);
-        ASSERT_EQ(FindText(t, s, start, fold), model::FindText(page, text, sought, start, fold));
-        ASSERT_EQ(FindText(t, s, fold), model::FindText(page, text, sought, 1, fold));
+                     " text=" + Escaped(text) + " sought=" + Escaped(sought));
+        check(SearchCase{alphabet.bytes, page, std::move(text), std::move(sought), generate});
+        if (::testing::Test::HasFatalFailure()) return;
       }
     }
   }
+}
+
+TEST(TextSearchModel, FindTextAgreesWithTheUnitWalk) {
+  ForEachSearchCase(7, [](const SearchCase& c) {
+    const int start = c.generate.Between(-2, int(c.text.size()) + 2);
+    const bool fold = c.generate.Between(0, 1) == 1;
+    SCOPED_TRACE(" start=" + std::to_string(start) + " fold=" + std::to_string(fold));
+    const Text t = Text::FromBytesUpToZero(c.text);
+    const Text s = Text::FromBytesUpToZero(c.sought);
+    ASSERT_EQ(FindText(t, s, start, fold), model::FindText(c.page, c.text, c.sought, start, fold));
+    ASSERT_EQ(FindText(t, s, fold), model::FindText(c.page, c.text, c.sought, 1, fold));
+  });
 }
 
 TEST(TextSearchModel, FindLastTextAgreesWithTheUnitWalk) {
-  for (const Alphabet& alphabet : Alphabets()) {
-    for (const CodePage page : {CodePage::Utf8, CodePage::DoubleByte}) {
-      CodePageGuard guard(page);
-      Generator generate(11);
-      for (int round = 0; round < kRounds; ++round) {
-        const std::string text = generate.Bytes(alphabet.bytes, generate.Between(0, 100));
-        const std::string sought = generate.Sought(alphabet.bytes, text);
-        const int start = generate.Between(-1, int(text.size()) + 2);
-        const bool fold = generate.Between(0, 1) == 1;
-        SCOPED_TRACE(std::string(alphabet.name) + (page == CodePage::Utf8 ? " utf-8" : " gbk") +
-                     " text=" + Escaped(text) + " sought=" + Escaped(sought) +
-                     " start=" + std::to_string(start) + " fold=" + std::to_string(fold));
-        const Text t = Text::FromBytesUpToZero(text);
-        const Text s = Text::FromBytesUpToZero(sought);
-        ASSERT_EQ(FindLastText(t, s, start, fold),
-                  model::FindLastText(page, text, sought, start, fold));
-        ASSERT_EQ(FindLastText(t, s, fold),
-                  model::FindLastText(page, text, sought, int(text.size()) + 1, fold));
-      }
-    }
-  }
+  ForEachSearchCase(11, [](const SearchCase& c) {
+    const int start = c.generate.Between(-1, int(c.text.size()) + 2);
+    const bool fold = c.generate.Between(0, 1) == 1;
+    SCOPED_TRACE(" start=" + std::to_string(start) + " fold=" + std::to_string(fold));
+    const Text t = Text::FromBytesUpToZero(c.text);
+    const Text s = Text::FromBytesUpToZero(c.sought);
+    ASSERT_EQ(FindLastText(t, s, start, fold),
+              model::FindLastText(c.page, c.text, c.sought, start, fold));
+    ASSERT_EQ(FindLastText(t, s, fold),
+              model::FindLastText(c.page, c.text, c.sought, int(c.text.size()) + 1, fold));
+  });
 }
 
 TEST(TextSearchModel, ReplaceTextAgreesWithTheUnitWalk) {
-  for (const Alphabet& alphabet : Alphabets()) {
-    for (const CodePage page : {CodePage::Utf8, CodePage::DoubleByte}) {
-      CodePageGuard guard(page);
-      Generator generate(13);
-      for (int round = 0; round < kRounds; ++round) {
-        const std::string text = generate.Bytes(alphabet.bytes, generate.Between(0, 100));
-        const std::string sought = generate.Sought(alphabet.bytes, text);
-        const std::string replacement = generate.Bytes(alphabet.bytes, generate.Between(0, 3));
-        const bool caseSensitive = generate.Between(0, 1) == 1;
-        SCOPED_TRACE(std::string(alphabet.name) + (page == CodePage::Utf8 ? " utf-8" : " gbk") +
-                     " text=" + Escaped(text) + " sought=" + Escaped(sought) +
-                     " replacement=" + Escaped(replacement) +
-                     " caseSensitive=" + std::to_string(caseSensitive));
-        const Text t = Text::FromBytesUpToZero(text);
-        const Text s = Text::FromBytesUpToZero(sought);
-        const Text r = Text::FromBytesUpToZero(replacement);
-        ASSERT_EQ(ReplaceText(t, s, r, caseSensitive).str(),
-                  model::ReplaceText(page, text, sought, replacement, 0, caseSensitive));
-        ASSERT_EQ(ReplaceText(t, s, r, 1, caseSensitive).str(),
-                  model::ReplaceText(page, text, sought, replacement, 1, caseSensitive));
-      }
-    }
-  }
+  ForEachSearchCase(13, [](const SearchCase& c) {
+    const std::string replacement = c.generate.Bytes(c.alphabet, c.generate.Between(0, 3));
+    const bool caseSensitive = c.generate.Between(0, 1) == 1;
+    SCOPED_TRACE(" replacement=" + Escaped(replacement) +
+                 " caseSensitive=" + std::to_string(caseSensitive));
+    const Text t = Text::FromBytesUpToZero(c.text);
+    const Text s = Text::FromBytesUpToZero(c.sought);
+    const Text r = Text::FromBytesUpToZero(replacement);
+    ASSERT_EQ(ReplaceText(t, s, r, caseSensitive).str(),
+              model::ReplaceText(c.page, c.text, c.sought, replacement, 0, caseSensitive));
+    ASSERT_EQ(ReplaceText(t, s, r, 1, caseSensitive).str(),
+              model::ReplaceText(c.page, c.text, c.sought, replacement, 1, caseSensitive));
+  });
 }
 
 TEST(TextSpacesModel, RemoveAndTrimAgreeWithTheUnitWalk) {
