@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "grab/collectors.h"
+#include "grab/scan/collectors.h"
 
 namespace lumivex {
 namespace {

@@ -30,4 +30,7 @@ class RunControls {
   virtual void AppendStatusText(const Text& piece) = 0;
 };
 
+// Appends message + CR LF to the status box.
+void AppendStatus(RunControls& controls, const Text& message);
+
 }  // namespace lumivex

@@ -1,9 +1,9 @@
 #include "grab/run_driver.h"
 
-#include "grab/address.h"
-#include "grab/download_resources.h"
-#include "grab/main_page.h"
-#include "grab/rewrite.h"
+#include "grab/names/address.h"
+#include "grab/download/download_resources.h"
+#include "grab/download/main_page.h"
+#include "grab/rewrite/rewrite.h"
 #include "grab/save_locations.h"
 
 namespace lumivex {
@@ -17,10 +17,6 @@ void ResetForNextRun(RunControls& controls, JobState& job) {
 }
 
 }  // namespace
-
-void AppendStatus(RunControls& controls, const Text& message) {
-  controls.AppendStatusText(ConcatText(message, "\r\n"));
-}
 
 RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& options) {
   if (job.hasRunBefore) ResetForNextRun(controls, job);

@@ -17,7 +17,4 @@ struct RunOutcome {
 // "运行完成！" and makes the page address box editable again.
 RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& options = {});
 
-// Appends message + CR LF to the status box.
-void AppendStatus(RunControls& controls, const Text& message);
-
 }  // namespace lumivex

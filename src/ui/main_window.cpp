@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QUrl>
 
-#include "grab/address.h"
+#include "grab/names/address.h"
 #include "grab/run_driver.h"
 #include "grab/save_locations.h"
 #include "ui/message_box.h"

@@ -1,0 +1,42 @@
+#include "grab/download/download_report.h"
+
+#include "primitives/files.h"
+
+namespace lumivex {
+namespace {
+
+Text TransferFailurePhrase(FetchError error) {
+  switch (error) {
+    case FetchError::CannotResolve: return "无法解析主机";
+    case FetchError::CannotConnect: return "无法连接";
+    case FetchError::TimedOut: return "超时";
+    case FetchError::Tls: return "证书无效";
+    case FetchError::TooLarge: return "数据过大";
+    case FetchError::BadUrl: return "无效地址";
+    case FetchError::None:
+    case FetchError::Other: break;
+  }
+  return "网络错误";
+}
+
+}  // namespace
+
+Text FailureReason(const FetchResult& fetched) {
+  if (fetched.Succeeded()) return "";
+  if (fetched.error != FetchError::None) return TransferFailurePhrase(fetched.error);
+  return ConcatText("HTTP ", NumberToText(static_cast<double>(fetched.status)));
+}
+
+Text SaveFetchedBody(const FetchResult& fetched, const Text& path) {
+  Text reason = FailureReason(fetched);
+  if (!reason.empty()) return reason;
+  if (!WriteWholeFile(path, fetched.body)) return "无法写入文件";
+  return "";
+}
+
+Text DownloadLine(const Text& reference, const Text& failureReason) {
+  if (failureReason.empty()) return ConcatText(reference, " 下载成功！");
+  return ConcatText(reference, " 下载失败！（", failureReason, "）");
+}
+
+}  // namespace lumivex

@@ -1,0 +1,41 @@
+#include "grab/names/address.h"
+
+#include <cctype>
+
+namespace lumivex {
+namespace {
+
+// A scheme is a letter followed by letters, digits, "+", "-" or ".".
+bool HasScheme(const Text& address) {
+  const std::string_view text = address.view();
+  const std::size_t mark = text.find("://");
+  if (mark == std::string_view::npos || mark == 0) return false;
+  if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+  for (std::size_t i = 1; i < mark; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Text WithDefaultScheme(const Text& address) {
+  if (address.empty() || HasScheme(address)) return address;
+  return ConcatText("http://", address);
+}
+
+Text DeriveSiteRoot(const Text& address) {
+  Text scheme = "http://";
+  Text rest = address;
+  if (FindText(address, "https://", true) == 1) {
+    scheme = "https://";
+    rest = RightPart(address, TextLength(address) - TextLength(scheme));
+  }
+  rest = ReplaceText(rest, "http://", "", false);
+  const int slash = FindText(rest, "/", false);
+  if (slash != -1) rest = LeftPart(rest, slash - 1);
+  return ConcatText(scheme, rest);
+}
+
+}  // namespace lumivex

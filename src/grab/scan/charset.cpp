@@ -1,0 +1,55 @@
+#include "grab/scan/charset.h"
+
+#include <optional>
+#include <string_view>
+
+#include "grab/scan/scan_passes.h"
+
+namespace lumivex {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool EndsValue(char c) { return IsQuote(c) || IsBlank(c) || c == ';' || c == '/' || c == '>'; }
+
+// The value of the first charset declaration in one meta tag: "charset",
+// optional spaces, "=", optional spaces, an optional quote, then the value up
+// to the next quote, space, ";", "/" or ">". A "charset" not followed by "="
+// (a word in a description, say) declares nothing.
+std::optional<Text> CharsetDeclaredIn(const Text& tag) {
+  const std::string_view bytes = tag.view();
+  const std::size_t size = bytes.size();
+  for (int found = FindText(tag, "charset", true); found != -1;
+       found = FindText(tag, "charset", found + 7, true)) {
+    std::size_t at = static_cast<std::size_t>(found - 1) + 7;
+    while (at < size && IsBlank(bytes[at])) ++at;
+    if (at >= size || bytes[at] != '=') continue;
+    ++at;
+    while (at < size && IsBlank(bytes[at])) ++at;
+    if (at < size && IsQuote(bytes[at])) ++at;
+    const std::size_t valueStart = at;
+    while (at < size && !EndsValue(bytes[at])) ++at;
+    return Text::FromBytesUpToZero(bytes.substr(valueStart, at - valueStart));
+  }
+  return std::nullopt;
+}
+
+bool NamesGbFamily(const Text& value) {
+  const Text lower = ToLowerCase(value);
+  return TextEquals(lower, "gb2312") || TextEquals(lower, "gbk") || TextEquals(lower, "gb18030");
+}
+
+}  // namespace
+
+// The meta tags are taken out of the page in order, as the collectors take
+// their tags; the first one that declares a charset decides.
+Text DetectPageCharset(const Text& page) {
+  Text work = page;
+  std::optional<Text> declared;
+  CutPieces(work, "<meta ", ">", [&](const Text& tag) {
+    if (!declared) declared = CharsetDeclaredIn(tag);
+  });
+  return declared && NamesGbFamily(*declared) ? "GBK" : "UTF";
+}
+
+}  // namespace lumivex

@@ -1,0 +1,170 @@
+#include "grab/names/resolve.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "primitives/text_test_support.h"
+
+namespace lumivex {
+namespace {
+
+struct ResolveCase {
+  const char* reference;
+  const char* resolved;
+  const char* parent;
+  const char* file;
+  const char* localName;
+};
+
+void ExpectResolutions(const PageBase& base, const std::vector<ResolveCase>& cases) {
+  for (const ResolveCase& row : cases) {
+    SCOPED_TRACE(row.reference);
+    const Text resolved = ResolveUrl(row.reference, base);
+    EXPECT_EQ(resolved, Text(row.resolved));
+    EXPECT_EQ(ParentSegment(resolved), Text(row.parent));
+    EXPECT_EQ(FileSegment(resolved), Text(row.file));
+    EXPECT_EQ(LocalName(resolved), Text(row.localName));
+  }
+}
+
+TEST(ResolveUrl, PageAtTheTopOfTheSite) {
+  ExpectResolutions(
+      PageBaseFor("http://shop.test", "http://shop.test/index.html"),
+      {
+          {"css/style.css", "http://shop.test/css/style.css", "css", "style.css", "cssstyle.css"},
+          {"/css/style.css", "http://shop.test/css/style.css", "css", "style.css", "cssstyle.css"},
+          {"style.css", "http://shop.test/style.css", "shop.test", "style.css", "shop.teststyle.css"},
+          {"a/b/c/d.png", "http://shop.test/a/b/c/d.png", "c", "d.png", "cd.png"},
+          {"http://cdn.test/js/a.js", "http://cdn.test/js/a.js", "js", "a.js", "jsa.js"},
+          {"HTTP://cdn.test/a.js", "HTTP://cdn.test/a.js", "cdn.test", "a.js", "cdn.testa.js"},
+          {"https://cdn.test/a.js", "https://cdn.test/a.js", "cdn.test", "a.js", "cdn.testa.js"},
+          {"../img/a.gif", "http://shop.test/img/a.gif", "img", "a.gif", "imga.gif"},
+          {"../../img/a.gif", "http://shop.test/img/a.gif", "img", "a.gif", "imga.gif"},
+          {"../../../img/a.gif", "http://shop.test/img/a.gif", "img", "a.gif", "imga.gif"},
+          {"./img/a.gif", "http://shop.test/img/a.gif", "img", "a.gif", "imga.gif"},
+          {"img/../x.gif", "http://shop.test/x.gif", "shop.test", "x.gif", "shop.testx.gif"},
+          {"//cdn.test/a.js", "http://cdn.test/a.js", "cdn.test", "a.js", "cdn.testa.js"},
+          {"img/", "http://shop.test/img/", "img", "", "img"},
+          {"", "http://shop.test/", "shop.test", "", "shop.test"},
+          {"show.php?id=3", "http://shop.test/show.php?id=3", "shop.test", "show.php?id=3",
+           "shop.testshow.php_id=3"},
+          {"go.php?u=http://cdn.test/a.gif", "http://shop.test/go.php?u=http://cdn.test/a.gif",
+           "cdn.test", "a.gif", "cdn.testa.gif"},
+          {"a/img/x.gif", "http://shop.test/a/img/x.gif", "img", "x.gif", "imgx.gif"},
+          {"b/img/x.gif", "http://shop.test/b/img/x.gif", "img", "x.gif", "imgx.gif"},
+      });
+}
+
+TEST(ResolveUrl, PageInASubFolder) {
+  ExpectResolutions(
+      PageBaseFor("http://shop.test", "http://shop.test/news/today.html"),
+      {
+          {"css/a.css", "http://shop.test/news/css/a.css", "css", "a.css", "cssa.css"},
+          {"/css/a.css", "http://shop.test/css/a.css", "css", "a.css", "cssa.css"},
+          {"a.css", "http://shop.test/news/a.css", "news", "a.css", "newsa.css"},
+          {"../img/a.gif", "http://shop.test/img/a.gif", "img", "a.gif", "imga.gif"},
+          {"../../../img/a.gif", "http://shop.test/img/a.gif", "img", "a.gif", "imga.gif"},
+          {"img/../x.gif", "http://shop.test/news/x.gif", "news", "x.gif", "newsx.gif"},
+          {"https://cdn.test/a.js", "https://cdn.test/a.js", "cdn.test", "a.js", "cdn.testa.js"},
+          {"HTTP://cdn.test/a.js", "HTTP://cdn.test/a.js", "cdn.test", "a.js", "cdn.testa.js"},
+          {"//cdn.test/a.js", "http://cdn.test/a.js", "cdn.test", "a.js", "cdn.testa.js"},
+          {"http://cdn.test/x/../y/./a.js", "http://cdn.test/y/a.js", "y", "a.js", "ya.js"},
+          {"img/./a.gif?x=..", "http://shop.test/news/img/a.gif?x=..", "img", "a.gif?x=..",
+           "imga.gif_x=.."},
+      });
+}
+
+TEST(PageBaseFor, TakesTheFolderOfTheAddressThatAnswered) {
+  struct Case {
+    const char* name;
+    const char* siteRoot;
+    const char* finalUrl;
+    const char* scheme;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"file in a folder", "http://shop.test", "http://shop.test/news/today.html", "http://",
+       "http://shop.test/news/"},
+      {"redirected to the folder", "http://host", "http://host/docs/", "http://", "http://host/docs/"},
+      {"folder without its slash", "http://host", "http://host/docs", "http://", "http://host/"},
+      {"query excluded", "http://host", "http://host/a/b.php?next=/x/y", "http://", "http://host/a/"},
+      {"fragment excluded", "http://host", "http://host/a/b.html#c/d", "http://", "http://host/a/"},
+      {"empty path", "http://host", "http://host", "http://", "http://host/"},
+      {"empty path with query", "http://host", "http://host?x=/y", "http://", "http://host/"},
+      {"not known", "https://host", "", "https://", "https://host/"},
+      {"https page", "https://host", "https://host/a/b.html", "https://", "https://host/a/"},
+      {"scheme in capitals", "http://host", "HTTPS://host/a/b", "https://", "https://host/a/"},
+      {"dots in the page's own path", "http://host", "http://host/a/../b/./c.html", "http://",
+       "http://host/b/"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const PageBase base = PageBaseFor(row.siteRoot, row.finalUrl);
+    EXPECT_EQ(base.siteRoot, Text(row.siteRoot));
+    EXPECT_EQ(base.scheme, Text(row.scheme));
+    EXPECT_EQ(base.folderUrl, Text(row.folder));
+  }
+}
+
+TEST(ResolveUrl, SchemeRelativeTakesThePagesScheme) {
+  const PageBase base = PageBaseFor("https://shop.test", "https://shop.test/a/b.html");
+  EXPECT_EQ(ResolveUrl("//cdn.test/a.js", base), Text("https://cdn.test/a.js"));
+  EXPECT_EQ(ResolveUrl("/x/../../y.js", base), Text("https://shop.test/y.js"));
+  EXPECT_EQ(ResolveUrl("c.js", base), Text("https://shop.test/a/c.js"));
+}
+
+TEST(LocalName, IsOneSafeFileNameInTheDataFolder) {
+  struct Case {
+    const char* name;
+    const char* resolved;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"query", "http://shop.test/show.php?id=3", "shop.testshow.php_id=3"},
+      {"every unsafe byte", "http://h/d/a\\b:c*d?e\"f<g>h|i#j%k", "da_b_c_d_e_f_g_h_i_j_k"},
+      {"control bytes", "http://h/d/a\tb\x7F" "c\x01", "da_b_c_"},
+      {"port in a host prefix", "http://h:8080/a.gif", "h_8080a.gif"},
+      {"dots alone", "..", "__"},
+      {"one dot", ".", "_"},
+      {"characters beyond ASCII stay", "http://h/\xE5\x9B\xBE/\xE7\x89\x87.gif",
+       "\xE5\x9B\xBE\xE7\x89\x87.gif"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(LocalName(row.resolved), Text(row.expected));
+  }
+}
+
+TEST(LocalName, LongNamesAreShortenedBeforeTheirExtension) {
+  const std::string stem(300, 'a');
+  const Text shortened = LocalName(Text(("http://h/d/" + stem + ".png").c_str()));
+  EXPECT_EQ(shortened, Text(("d" + std::string(195, 'a') + ".png").c_str()));
+
+  // A three-byte character standing across the cut goes whole.
+  const std::string wide = "d" + std::string(194, 'a') + "\xE4\xB8\xAD" + std::string(50, 'b');
+  const Text cut = LocalName(Text(("http://h/d/" + wide.substr(1) + ".png").c_str()));
+  EXPECT_EQ(cut, Text(("d" + std::string(194, 'a') + ".png").c_str()));
+
+  // Without an extension that fits, the end goes.
+  const Text noDot = LocalName(Text(("http://h/d/" + stem).c_str()));
+  EXPECT_EQ(noDot, Text(("d" + std::string(199, 'a')).c_str()));
+
+  const std::string exact = "d" + std::string(195, 'a') + ".png";
+  EXPECT_EQ(LocalName(Text(("http://h/d/" + exact.substr(1)).c_str())), Text(exact.c_str()));
+}
+
+TEST(LocalName, ShortensDoubleByteNamesAtCharacterBounds) {
+  const CodePageGuard guard(CodePage::DoubleByte);
+  // 195 bytes of "a", then the two-byte unit B0 A1 across the 196th byte.
+  const std::string name = std::string(195, 'a') + "\xB0\xA1" + "zz.gif";
+  EXPECT_EQ(LocalName(Text(("http://h/" + name).c_str())),
+            Text((std::string("h") + std::string(195, 'a') + ".gif").c_str()));
+  // A "\\" that is the second byte of a unit is part of a character; a "/" is
+  // a separator to the file system all the same.
+  EXPECT_EQ(LocalName("http://h/d/\xB0\\.gif"), Text("d\xB0\\.gif"));
+  EXPECT_EQ(LocalName("http://h/d/\xB0/.gif"), Text("d\xB0_.gif"));
+}
+
+}  // namespace
+}  // namespace lumivex
