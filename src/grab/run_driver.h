@@ -1,14 +1,30 @@
 // One grab run, from the page address to the copy on disk.
 #pragma once
 
+#include <vector>
+
 #include "grab/job_state.h"
 #include "grab/run_controls.h"
 #include "grab/run_options.h"
 
 namespace lumivex {
 
+// The finished copy read back: every reference in the saved page and
+// stylesheets is a local file that exists, one that is missing, or an address
+// on the network.
+struct OfflineCheck {
+  int local = 0;
+  std::vector<Text> missing;  // the links as they stand in the copy
+  std::vector<Text> network;  // the absolute addresses as they stand in the copy
+};
+
 struct RunOutcome {
   bool mainPageSaved = false;  // the page was fetched with a 2xx status and written
+  Text mainPagePath;           // where the page was (or was to be) saved
+  Text pageFailure;            // why the page was not saved; empty when it was
+  int savedFiles = 0;          // the page and every saved resource
+  int failures = 0;            // failure lines of the run
+  OfflineCheck offline;        // filled when the page was saved
 };
 
 // The body of a run: resets the job state on every run after the first, fixes

@@ -23,6 +23,8 @@ struct FetchSettings {
   // checked in whole seconds, rounded up; zero or less turns it off.
   std::chrono::milliseconds stallTimeout{std::chrono::seconds(60)};
   std::size_t maxBodyBytes = std::size_t{256} << 20;
+  // The whole fetch, from its start to its last byte; zero or less: no limit.
+  std::chrono::milliseconds deadline{0};
   // Never use an environment proxy (tests talk to loopback).
   bool noProxy = false;
 };
@@ -35,6 +37,7 @@ enum class FetchError {
   TimedOut,
   Tls,             // handshake failed or certificate not trusted
   TooLarge,        // body over maxBodyBytes
+  Cancelled,       // ended by the caller (FetchSession::Cancel)
   Other,
 };
 

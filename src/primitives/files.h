@@ -39,7 +39,21 @@ bool InsertLine(FileNumber file, const Text& line);
 bool CutAtPosition(FileNumber file);
 
 Bytes ReadWholeFile(const Text& path);
+// Writes to a fresh temporary file beside `path` and renames it over `path`
+// only when complete: a failed write leaves the older file as it was, and a
+// symbolic link standing at `path` is replaced, never followed.
 bool WriteWholeFile(const Text& path, const Bytes& bytes);
+
+// A fresh, empty file in `folder` with a name of its own (created exclusively,
+// never through a symbolic link); the empty Text when it cannot be made.
+Text CreateTemporaryFile(const Text& folder);
+// Renames a finished temporary file over `target` (same folder): the target,
+// a symbolic link included, is replaced whole. False when the rename failed;
+// the temporary file is removed either way.
+bool CommitTemporaryFile(const Text& temporaryPath, const Text& target);
+void DiscardTemporaryFile(const Text& temporaryPath);
+// A folder that is a real folder: not a symbolic link, not a file.
+bool IsRealFolder(const Text& path);
 // One level only: false when it exists already or its parent is missing.
 bool CreateFolder(const Text& path);
 
