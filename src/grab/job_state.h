@@ -18,7 +18,6 @@ struct SaveLocations {
 
 struct JobState {
   Text siteRoot;  // scheme and host of the page address, no trailing "/"
-  Text seenText;  // every reference recorded in the current run, joined
   bool hasRunBefore = false;
 
   SaveLocations Locations() const {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "primitives/fetch.h"
 
@@ -21,6 +22,9 @@ struct RunOptions {
   // Transfers in flight at once, in all and to one host; 1 fetches one at a time.
   int jobs = 8;
   int jobsPerHost = 6;
+  // Called after the links are rewritten and before the copy is checked (tests
+  // use it to spoil a copy on purpose).
+  std::function<void()> beforeOfflineCheck;
 };
 
 }  // namespace lumivex

@@ -39,6 +39,8 @@ class Bytes {
   explicit Bytes(std::string data) : data_(std::move(data)) {}
 
   const std::string& data() const { return data_; }
+  // Hands the content over without a copy; the Bytes are empty afterwards.
+  std::string Release() { return std::move(data_); }
   std::string_view view() const { return data_; }
   std::size_t size() const { return data_.size(); }
   bool empty() const { return data_.empty(); }

@@ -1,7 +1,5 @@
 #include "grab/download/download_report.h"
 
-#include "primitives/files.h"
-
 namespace lumivex {
 namespace {
 
@@ -11,8 +9,9 @@ Text TransferFailurePhrase(FetchError error) {
     case FetchError::CannotConnect: return "无法连接";
     case FetchError::TimedOut: return "超时";
     case FetchError::Tls: return "证书无效";
-    case FetchError::TooLarge: return "数据过大";
+    case FetchError::TooLarge: return kTooMuchData;
     case FetchError::BadUrl: return "无效地址";
+    case FetchError::Cancelled: return "已取消";
     case FetchError::None:
     case FetchError::Other: break;
   }
@@ -21,17 +20,10 @@ Text TransferFailurePhrase(FetchError error) {
 
 }  // namespace
 
-Text FailureReason(const FetchResult& fetched) {
+Text FailureReason(const FetchedFile& fetched) {
   if (fetched.Succeeded()) return "";
   if (fetched.error != FetchError::None) return TransferFailurePhrase(fetched.error);
   return ConcatText("HTTP ", NumberToText(static_cast<double>(fetched.status)));
-}
-
-Text SaveFetchedBody(const FetchResult& fetched, const Text& path) {
-  Text reason = FailureReason(fetched);
-  if (!reason.empty()) return reason;
-  if (!WriteWholeFile(path, fetched.body)) return "无法写入文件";
-  return "";
 }
 
 Text DownloadLine(const Text& reference, const Text& failureReason) {

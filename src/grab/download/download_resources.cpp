@@ -1,101 +1,152 @@
 #include "grab/download/download_resources.h"
 
-#include <vector>
-
-#include "grab/scan/collectors.h"
+#include "grab/download/download_plan.h"
 #include "grab/download/download_report.h"
-#include "grab/download/list_files.h"
-#include "grab/run_controls.h"
+#include "grab/download/resource_fetches.h"
+#include "grab/names/address_key.h"
+#include "grab/names/address.h"
 #include "grab/save_locations.h"
 #include "primitives/files.h"
 
 namespace lumivex {
 namespace {
 
-struct PassContext {
-  RunControls& controls;
-  const PageBase& base;
-  const Text dataPath;
-  const FetchSettings& fetch;
-  FileNumber entryList;
+constexpr std::array kPassHeaders = {
+    "开始下载CSS文件",         "开始下载JS文件",         "开始下载IMG图片",
+    "开始下载网页内CSS背景图片", "开始下载网页内SWF文件",   "开始下载其他资源",
+    "开始下载CSS文件内背景图片",
 };
 
-struct Download {
-  bool saved = false;
-  Bytes body;
-};
-
-// The download step: resolve, fetch, save under the local name, report. A
-// reference that failed leaves any file standing under its name untouched.
-Download DownloadReference(PassContext& pass, const Text& reference) {
-  const Text url = ResolveUrl(reference, pass.base);
-  FetchResult fetched = FetchUrl(url, pass.fetch);
-  const Text failure = SaveFetchedBody(fetched, ConcatText(pass.dataPath, LocalName(url)));
-  AppendStatus(pass.controls, DownloadLine(reference, failure));
-  return {failure.empty(), std::move(fetched.body)};
+bool IsFetchPass(Pass pass) {
+  return pass != Pass::LinkOnly && pass != Pass::ScriptText;
 }
 
-void DownloadAll(PassContext& pass, const TextList& references) {
-  for (int i = 1; i <= references.Count(); ++i) {
-    if (DownloadReference(pass, references[i]).saved) InsertLine(pass.entryList, references[i]);
-  }
-}
+class Passes {
+ public:
+  Passes(RunControls& controls, FetchSession& session, const SaveLocations& locations,
+         const RunOptions& options, RunRecord& record)
+      : controls_(controls),
+        locations_(locations),
+        dataPath_(DataPath(locations)),
+        options_(options),
+        record_(record),
+        fetches_(session, dataPath_, ResourceSettings(options), options.jobs > 1) {}
 
-struct Stylesheet {
-  Text reference;
-  Text text;  // exactly the bytes that were saved, as scanned
+  void Plan(const SavedDocument& page) {
+    for (const ReferenceSite& site : page.sites) {
+      if (!IsFetchPass(site.pass)) continue;
+      const PlannedFetch* fetch = plan_.Add(site, Text::FromBytesUpToZero(site.written), page.base);
+      if (fetch) fetches_.Request(fetch->key, fetch->url);
+    }
+  }
+
+  void Reserve(const std::string& key) { plan_.Reserve(key); }
+
+  void Run() {
+    for (std::size_t p = 0; p < kFetchPasses.size(); ++p) {
+      AppendStatus(controls_, kPassHeaders[p]);
+      // The stylesheet pass grows while it runs: each saved stylesheet adds its imports.
+      std::vector<PlannedFetch>& list = plan_.ListOf(kFetchPasses[p]);
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        const PlannedFetch fetch = list[i];
+        Consume(fetch);
+      }
+    }
+  }
+
+ private:
+  static FetchSettings ResourceSettings(const RunOptions& options) {
+    FetchSettings settings = options.fetch;
+    settings.deadline = options.resourceDeadline;
+    return settings;
+  }
+
+  // Reports one planned fetch, in its turn, and keeps what it brought.
+  void Consume(const PlannedFetch& fetch) {
+    Text reason = kTooMuchData;
+    FetchedFile fetched;
+    if (!overBudget_) {
+      fetched = fetches_.Await(fetch.key, fetch.url);
+      reason = FailureReason(fetched);
+    }
+    if (reason.empty() && record_.bytesSaved + fetched.size > options_.runByteBudget) {
+      // Past the run's budget nothing more is fetched.
+      overBudget_ = true;
+      fetches_.CancelAll();
+      reason = kTooMuchData;
+    }
+    const Text path = ConcatText(dataPath_, fetch.localName);
+    if (reason.empty() && !CommitTemporaryFile(fetched.temporaryPath, path)) reason = kCannotWrite;
+    if (!reason.empty() && !fetched.temporaryPath.empty()) DiscardTemporaryFile(fetched.temporaryPath);
+
+    AppendStatus(controls_, DownloadLine(fetch.reference, reason));
+    if (!reason.empty()) {
+      ++record_.failures;
+      return;
+    }
+    ++record_.savedFiles;
+    record_.bytesSaved += fetched.size;
+    record_.entryList.Append(fetch.reference);
+    record_.outcomes[fetch.key] = {true, ConcatText(LinkPath(locations_.dataFolderName), fetch.localName),
+                                   fetch.localName};
+    if (fetch.pass == Pass::Stylesheets) AddStylesheet(fetch, path, fetched.finalUrl);
+  }
+
+  // A saved stylesheet is read back from disk, its imports join the
+  // stylesheet pass and its backgrounds the last stage; its references are
+  // kept for rewriting.
+  void AddStylesheet(const PlannedFetch& fetch, const Text& path, const Text& finalUrl) {
+    record_.stylesheetList.Append(fetch.reference);
+    SavedDocument stylesheet;
+    stylesheet.path = path;
+    stylesheet.address = finalUrl.empty() ? fetch.url : finalUrl;
+    stylesheet.base = PageBaseFor(DeriveSiteRoot(stylesheet.address), stylesheet.address);
+    const std::string text = ReadWholeFile(path).Release();
+    stylesheet.sites = CollectStylesheetReferences(text, ScanContext{options_.scanPauseMs});
+    for (const ReferenceSite& site : stylesheet.sites) {
+      const PlannedFetch* found =
+          plan_.Add(site, ReportedFromStylesheet(fetch.reference, site.written), stylesheet.base);
+      if (found) fetches_.Request(found->key, found->url);
+    }
+    record_.stylesheets.push_back(std::move(stylesheet));
+  }
+
+  RunControls& controls_;
+  const SaveLocations& locations_;
+  Text dataPath_;
+  const RunOptions& options_;
+  RunRecord& record_;
+  ResourceFetches fetches_;
+  DownloadPlan plan_;
+  bool overBudget_ = false;
 };
 
-std::vector<Stylesheet> DownloadStylesheets(PassContext& pass, const TextList& references,
-                                            FileNumber stylesheetList) {
-  std::vector<Stylesheet> saved;
-  for (int i = 1; i <= references.Count(); ++i) {
-    const Text& reference = references[i];
-    Download download = DownloadReference(pass, reference);
-    if (!download.saved) continue;
-    InsertLine(stylesheetList, reference);
-    InsertLine(pass.entryList, reference);
-    saved.push_back({reference, BytesToText(download.body)});
+// Links to the page itself, as asked for or as it answered, lead to the saved page.
+void RecordThePageItself(const SavedDocument& page, const Text& pageAddress, RunRecord& record,
+                         Passes& passes) {
+  const Text fileName = RightPart(page.path, TextLength(page.path) - FindLastText(page.path, "/", true));
+  for (const Text& address : {pageAddress, page.address}) {
+    const std::string key = AddressKey(address.view());
+    record.outcomes[key] = {true, LinkPath(fileName), ConcatText("../", LinkPath(fileName))};
+    passes.Reserve(key);
   }
-  return saved;
 }
 
 }  // namespace
 
-void DownloadResources(RunControls& controls, JobState& job, const Text& pageAddress,
-                       const Text& pageText, const PageBase& base, const SaveLocations& locations,
-                       const RunOptions& options) {
-  const FileNumber entryList = OpenFile(EntryListPath(), OpenMode::WriteOnly, ShareMode::Shared);
-  const FileNumber stylesheetList = OpenFile(StylesheetListPath(), OpenMode::WriteOnly, ShareMode::Shared);
-
-  ScanContext scan{job.siteRoot, pageAddress, job.seenText, options.scanPauseMs};
-  const PageReferences references = CollectPageReferences(pageText, scan);
-
-  PassContext pass{controls, base, DataPath(locations), options.fetch, entryList};
-  CreateFolder(pass.dataPath);  // may stand from an earlier run
-
-  AppendStatus(controls, "开始下载CSS文件");
-  const std::vector<Stylesheet> savedStylesheets = DownloadStylesheets(pass, references.stylesheets, stylesheetList);
-  AppendStatus(controls, "开始下载JS文件");
-  DownloadAll(pass, references.scripts);
-  AppendStatus(controls, "开始下载IMG图片");
-  DownloadAll(pass, references.images);
-  AppendStatus(controls, "开始下载网页内CSS背景图片");
-  DownloadAll(pass, references.backgrounds);
-  AppendStatus(controls, "开始下载网页内SWF文件");
-  DownloadAll(pass, references.movies);
-
-  // Each stylesheet's backgrounds come from its own saved text, with its own
-  // folder in front, and are fetched once, right after they are collected.
-  AppendStatus(controls, "开始下载CSS文件内背景图片");
-  for (const Stylesheet& stylesheet : savedStylesheets) {
-    TextList stylesheetBackgrounds;
-    CollectStylesheetBackgrounds(stylesheet.text, stylesheet.reference, scan, stylesheetBackgrounds);
-    DownloadAll(pass, stylesheetBackgrounds);
+void DownloadResources(RunControls& controls, FetchSession& session, const SavedDocument& page,
+                       const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record) {
+  const Text dataPath = DataPath(locations);
+  if (!IsRealFolder(dataPath)) CreateFolder(dataPath);
+  if (!IsRealFolder(dataPath)) {
+    AppendStatus(controls, ConcatText("数据保存地址不是可用的文件夹，未保存任何资源：", dataPath));
+    return;
   }
 
-  CloseFile(entryList);
-  CloseFile(stylesheetList);
+  Passes passes(controls, session, locations, options, record);
+  RecordThePageItself(page, pageAddress, record, passes);
+  passes.Plan(page);
+  passes.Run();
 }
 
 }  // namespace lumivex

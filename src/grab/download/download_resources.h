@@ -1,21 +1,19 @@
-// The download passes: every resource the page names, fetched once, saved flat
-// in the data folder, reported and listed for link rewriting.
+// The download passes: every resource the page names, fetched once per
+// address, saved flat in the data folder and reported in the order of the
+// passes, whatever order the fetches finish in.
 #pragma once
 
-#include "grab/job_state.h"
 #include "grab/download/main_page.h"
-#include "grab/names/resolve.h"
-#include "grab/run_controls.h"
-#include "grab/run_options.h"
+#include "grab/download/run_record.h"
 
 namespace lumivex {
 
-// Collects the references of `page` (stylesheets, scripts, images, page
-// backgrounds, Flash movies), downloads them pass by pass into the data folder
-// of `locations`, then the backgrounds of each downloaded stylesheet. Writes
-// the entry and stylesheet list files; only what was saved is listed.
-void DownloadResources(RunControls& controls, JobState& job, const Text& pageAddress,
-                       const Text& pageText, const PageBase& base, const SaveLocations& locations,
-                       const RunOptions& options);
+// Plans the passes from `page`'s references, creates the data folder (a path
+// that is a symbolic link or a file is refused with one status line, and
+// nothing is saved), runs the passes — stylesheets with their imports,
+// scripts, images, page backgrounds, Flash movies, other resources — and then
+// the backgrounds of the saved stylesheets. Fills `record`.
+void DownloadResources(RunControls& controls, FetchSession& session, const SavedDocument& page,
+                       const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record);
 
 }  // namespace lumivex

@@ -3,8 +3,22 @@
 #include "primitives/files.h"
 
 namespace lumivex {
+namespace {
+
+Bytes Lines(const TextList& list) {
+  std::string lines;
+  for (int i = 1; i <= list.Count(); ++i) lines.append(list[i].view()).append("\r\n");
+  return Bytes(std::move(lines));
+}
+
+}  // namespace
 
 Text EntryListPath() { return ConcatText(RunDirectory(), "/temp.txt"); }
 Text StylesheetListPath() { return ConcatText(RunDirectory(), "/temp_css.txt"); }
+
+void WriteListFiles(const RunRecord& record) {
+  WriteWholeFile(EntryListPath(), Lines(record.entryList));
+  WriteWholeFile(StylesheetListPath(), Lines(record.stylesheetList));
+}
 
 }  // namespace lumivex

@@ -1,14 +1,18 @@
-// The two list files in the program's folder through which the download
-// passes tell link rewriting what was downloaded: one reference a line, CR LF.
+// The two list files in the program's folder: the record of the last run, one
+// reference a line, CR LF. Each is replaced whole at the end of a run, so two
+// runs at once never mix their lines.
 #pragma once
 
-#include "primitives/text.h"
+#include "grab/download/run_record.h"
 
 namespace lumivex {
 
-// Every downloaded reference, in the order of the passes.
+// Every saved reference, in the order of the passes.
 Text EntryListPath();
-// The downloaded stylesheets alone.
+// The saved stylesheets alone.
 Text StylesheetListPath();
+
+// Writes both files from the run's record, each to a temporary file renamed into place.
+void WriteListFiles(const RunRecord& record);
 
 }  // namespace lumivex

@@ -1,32 +1,60 @@
 #include "grab/download/main_page.h"
 
-#include "grab/scan/charset.h"
+#include <filesystem>
+
 #include "grab/download/download_report.h"
-#include "grab/run_controls.h"
+#include "grab/scan/charset.h"
+#include "primitives/files.h"
 
 namespace lumivex {
+namespace {
 
-MainPage DownloadMainPage(RunControls& controls, const Text& pageAddress, const Text& mainPagePath,
+FetchedFile FetchPage(FetchSession& session, const Text& pageAddress, const Text& folder,
+                      const RunOptions& options) {
+  FetchSettings settings = options.fetch;
+  settings.deadline = options.pageDeadline;
+  const FetchId id = session.Queue(pageAddress, folder, settings);
+  while (!session.Finished(id) && session.WaitForNext()) {
+  }
+  return session.Take(id);
+}
+
+}  // namespace
+
+MainPage DownloadMainPage(RunControls& controls, FetchSession& session, const Text& pageAddress,
+                          const Text& mainPagePath, const SaveLocations& locations,
                           const RunOptions& options) {
   AppendStatus(controls, "开始下载网页");
-  const FetchResult fetched = FetchUrl(pageAddress, options.fetch);
-
   MainPage page;
-  page.finalUrl = fetched.finalUrl;
+  std::error_code error;
+  const bool folderExists = std::filesystem::is_directory(locations.pageFolder.str(), error);
+  FetchedFile fetched;
+  if (folderExists) {
+    fetched = FetchPage(session, pageAddress, locations.pageFolder, options);
+    page.finalUrl = fetched.finalUrl;
+    page.failure = FailureReason(fetched);
+  } else {
+    page.failure = kCannotWrite;
+  }
   // The charset and every collector read this one body: a page that changes
   // from request to request is scanned exactly as it was saved.
-  if (fetched.Succeeded()) page.text = BytesToText(fetched.body);
+  if (page.failure.empty()) page.bytes = ReadWholeFile(fetched.temporaryPath).Release();
 
   AppendStatus(controls, "开始获取网页编码");
-  if (TextEquals(DetectPageCharset(page.text), "GBK")) {
+  if (TextEquals(DetectPageCharset(page.bytes), "GBK")) {
     AppendStatus(controls, "网页编码为： GBK2312");
   } else {
     AppendStatus(controls, "网页编码为： UTF-8");
   }
 
-  const Text failure = SaveFetchedBody(fetched, mainPagePath);
-  page.saved = failure.empty();
-  AppendStatus(controls, DownloadLine(pageAddress, failure));
+  if (page.failure.empty() && !CommitTemporaryFile(fetched.temporaryPath, mainPagePath)) {
+    page.failure = kCannotWrite;
+  } else if (!page.failure.empty() && !fetched.temporaryPath.empty()) {
+    DiscardTemporaryFile(fetched.temporaryPath);
+  }
+  page.saved = page.failure.empty();
+  if (!page.saved) page.bytes.clear();
+  AppendStatus(controls, DownloadLine(pageAddress, page.failure));
   return page;
 }
 

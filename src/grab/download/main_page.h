@@ -1,21 +1,28 @@
 // The first step of a run: the main page fetched once, reported and saved.
 #pragma once
 
+#include <string>
+
+#include "grab/job_state.h"
 #include "grab/run_controls.h"
 #include "grab/run_options.h"
+#include "primitives/fetch_session.h"
 
 namespace lumivex {
 
 struct MainPage {
-  bool saved = false;  // fetched with a 2xx status and written
-  Text text;           // the body as scanned by the later steps; empty when not fetched
+  bool saved = false;  // fetched with a 2xx status and a body, and written
+  std::string bytes;   // the body as saved and scanned; empty when not saved
   Text finalUrl;       // the address that answered, after redirects
+  Text failure;        // why it was not saved
 };
 
-// Logs "开始下载网页", the charset lines and the outcome, and writes the body
-// to `mainPagePath` only when it was fetched with a 2xx status, so that an
-// existing file is never replaced by an error page or nothing.
-MainPage DownloadMainPage(RunControls& controls, const Text& pageAddress, const Text& mainPagePath,
+// Logs "开始下载网页", the charset lines and the outcome. The body streams to
+// a temporary file beside `mainPagePath`, which replaces the path only when
+// the page came whole, so an existing file is never replaced by an error page
+// or nothing.
+MainPage DownloadMainPage(RunControls& controls, FetchSession& session, const Text& pageAddress,
+                          const Text& mainPagePath, const SaveLocations& locations,
                           const RunOptions& options);
 
 }  // namespace lumivex

@@ -38,4 +38,30 @@ Text DeriveSiteRoot(const Text& address) {
   return ConcatText(scheme, rest);
 }
 
+bool BeginsWithScheme(std::string_view value) {
+  const std::size_t colon = value.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  if (!std::isalpha(static_cast<unsigned char>(value[0]))) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+Text LinkPath(const Text& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string link;
+  for (const char c : path.view()) {
+    if (std::string_view(" #?%\"'&<>()").find(c) != std::string_view::npos) {
+      link += '%';
+      link += kHex[static_cast<unsigned char>(c) >> 4];
+      link += kHex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      link += c;
+    }
+  }
+  return Text::FromBytesUpToZero(link);
+}
+
 }  // namespace lumivex

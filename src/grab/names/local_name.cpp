@@ -12,9 +12,11 @@ constexpr std::size_t kMaxNameBytes = 200;
 
 // Bytes that a file system refuses or that a link would read as a path,
 // scheme, query or fragment.
+// "&", "'", brackets and the space are safe on disk but not inside a link
+// written into an attribute or a bare url(), so they go too.
 bool IsUnsafeByte(unsigned char byte) {
   if (byte < 0x20 || byte == 0x7F) return true;
-  return std::string_view("\\/:*?\"<>|#%").find(static_cast<char>(byte)) != std::string_view::npos;
+  return std::string_view("\\/:*?\"<>|#%&'() ").find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
 // Every unsafe one-byte unit becomes "_". Units of several bytes stay whole,
@@ -64,27 +66,57 @@ std::size_t LastDot(std::string_view text) {
 
 // A long name loses bytes just before its last ".", so that it keeps its
 // extension; a name with no usable extension is cut at the end.
-std::string Shortened(const std::string& name) {
-  if (name.size() <= kMaxNameBytes) return name;
+std::string Shortened(const std::string& name, std::size_t limit = kMaxNameBytes) {
+  if (name.size() <= limit) return name;
   const std::size_t dot = LastDot(name);
-  if (dot != std::string::npos && dot > 0 && name.size() - dot < kMaxNameBytes) {
+  if (dot != std::string::npos && dot > 0 && name.size() - dot < limit) {
     const std::string_view extension = std::string_view(name).substr(dot);
     const std::string_view stem = std::string_view(name).substr(0, dot);
-    return std::string(WholeUnitsWithin(stem, kMaxNameBytes - extension.size())) +
-           std::string(extension);
+    return std::string(WholeUnitsWithin(stem, limit - extension.size())) + std::string(extension);
   }
-  return std::string(WholeUnitsWithin(name, kMaxNameBytes));
+  return std::string(WholeUnitsWithin(name, limit));
+}
+
+// Where the extension of a file segment begins (its last "." that is not the
+// first byte); the end when it has none.
+std::size_t ExtensionStart(std::string_view file) {
+  const std::size_t dot = LastDot(file);
+  return dot == std::string_view::npos || dot == 0 ? file.size() : dot;
 }
 
 }  // namespace
 
+// Made of the last folder and the file name of the path; the query, made
+// safe, goes before the extension so that the file keeps its type
+// ("css/app.css?v=3" → "cssapp_v=3.css"); the fragment is no part of the name.
 // The name is made safe before it is shortened, so the replacements cannot
 // make it longer than the limit; a name of dots alone would name a folder.
 Text LocalName(const Text& resolvedUrl) {
-  std::string name =
-      Shortened(WithSafeBytes(ConcatText(ParentSegment(resolvedUrl), FileSegment(resolvedUrl)).view()));
+  const std::string_view url = resolvedUrl.view();
+  std::string_view beforeFragment = url.substr(0, url.find('#'));
+  const std::size_t question = beforeFragment.find('?');
+  const std::string_view query =
+      question == std::string_view::npos ? std::string_view() : beforeFragment.substr(question + 1);
+  const Text path = Text::FromBytesUpToZero(beforeFragment.substr(0, question));
+
+  const std::string file(FileSegment(path).view());
+  const std::size_t extension = ExtensionStart(file);
+  std::string joined(ParentSegment(path).view());
+  joined.append(file, 0, extension);
+  if (!query.empty()) joined.append("_").append(query);
+  joined.append(file, extension);
+
+  std::string name = Shortened(WithSafeBytes(joined));
   if (name == "." || name == "..") name.assign(name.size(), '_');
   return Text::FromBytesUpToZero(name);
+}
+
+Text NumberedName(const Text& name, int number) {
+  const std::string suffix = "-" + std::to_string(number);
+  const std::string room = Shortened(name.str(), kMaxNameBytes - suffix.size());
+  std::size_t dot = LastDot(room);
+  if (dot == std::string::npos || dot == 0) dot = room.size();
+  return Text::FromBytesUpToZero(room.substr(0, dot) + suffix + room.substr(dot));
 }
 
 }  // namespace lumivex

@@ -25,7 +25,12 @@ Text ResolveUrl(const Text& reference, const PageBase& base);
 Text ParentSegment(const Text& resolvedUrl);
 // What follows the last "/" of a resolved address.
 Text FileSegment(const Text& resolvedUrl);
-// ParentSegment + FileSegment, made safe as one file name in the data folder.
+// The one safe flat file name in the data folder: ParentSegment + FileSegment
+// of the path, the query (made safe) before the extension, no fragment, at
+// most 200 bytes.
 Text LocalName(const Text& resolvedUrl);
+// `name` with "-<number>" before its extension ("imgx.png" → "imgx-2.png"),
+// shortened first where needed so that the result keeps the length limit.
+Text NumberedName(const Text& name, int number);
 
 }  // namespace lumivex

@@ -1,22 +1,28 @@
-// Link rewriting: the saved page and the saved stylesheets made to point at
-// the local copies listed in the list files.
+// Link rewriting: the saved page and stylesheets made to point at the local
+// copies, from the spans the run recorded.
 #pragma once
 
-#include "grab/job_state.h"
-#include "grab/names/resolve.h"
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "grab/download/run_record.h"
+#include "grab/run_controls.h"
 
 namespace lumivex {
 
-// In the page at `mainPagePath` each listed reference becomes
-// dataFolderName + its local name; in each listed stylesheet (saved in the
-// data folder) each reference, as it stands and cut back to the stylesheet's
-// own folder, becomes its local name. Files are rewritten as bytes; one that
-// cannot be read is left alone.
-void RewriteLinks(const Text& siteRoot, const Text& mainPagePath, const SaveLocations& locations,
-                  const PageBase& base);
+// In `page` (whose saved bytes are `pageBytes`) and in each saved stylesheet
+// of `record`, every reference to a saved address becomes its local link (the
+// fragment kept), and every other relative or root-relative reference its
+// absolute address, so nothing in the copy points at a missing local file.
+// Tags whose target is now local lose integrity and crossorigin. Strings in
+// script text change only when they name a saved file. A file that would grow
+// past `maxBytes` is left as saved, with a status line.
+void RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
+                  const RunRecord& record, std::uint64_t maxBytes);
 
-// Appends the folder segments of a stylesheet reference, each ending in "/"
-// (a scheme contributes "http://" or "https://"), to `segments`.
-void AppendStylesheetSegments(const Text& stylesheetReference, TextList& segments);
+// The new value of one site, or nullopt when it stays as it is.
+std::optional<std::string> RewrittenValue(const SavedDocument& document, const ReferenceSite& site,
+                                          const RunRecord& record);
 
 }  // namespace lumivex

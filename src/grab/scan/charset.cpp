@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "grab/scan/scan_passes.h"
+#include "grab/scan/html_scanner.h"
 
 namespace lumivex {
 namespace {
@@ -41,15 +41,14 @@ bool NamesGbFamily(const Text& value) {
 
 }  // namespace
 
-// The meta tags are taken out of the page in order, as the collectors take
-// their tags; the first one that declares a charset decides.
-Text DetectPageCharset(const Text& page) {
-  Text work = page;
-  std::optional<Text> declared;
-  CutPieces(work, "<meta ", ">", [&](const Text& tag) {
-    if (!declared) declared = CharsetDeclaredIn(tag);
-  });
-  return declared && NamesGbFamily(*declared) ? "GBK" : "UTF";
+// The meta tags in page order; the first one that declares a charset decides.
+Text DetectPageCharset(std::string_view page) {
+  for (const HtmlTag& tag : ScanHtml(page).tags) {
+    if (tag.name != "meta") continue;
+    const std::optional<Text> declared = CharsetDeclaredIn(Text::FromBytesUpToZero(tag.whole.In(page)));
+    if (declared) return NamesGbFamily(*declared) ? "GBK" : "UTF";
+  }
+  return "UTF";
 }
 
 }  // namespace lumivex

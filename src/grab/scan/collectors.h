@@ -1,40 +1,55 @@
-// The collectors: references that a page or stylesheet names, found by text
-// search, cut and replace.
+// The collectors: every place in a page or stylesheet where an address stands,
+// each recorded with its span and the pass that fetches it.
+//
+// Each collector walks the page's tags (scanned once, left to right) and
+// records the references of its kind in page order. Nothing is de-duplicated
+// here: every site is kept so that each spelling of an address is rewritten;
+// the download passes fetch each address once.
 #pragma once
 
-#include "primitives/text.h"
+#include <string_view>
+#include <vector>
+
+#include "grab/scan/html_scanner.h"
+#include "grab/scan/reference_site.h"
 
 namespace lumivex {
 
-// What the collectors of one run share.
+using Sites = std::vector<ReferenceSite>;
+
 struct ScanContext {
-  const Text& siteRoot;     // scheme and host of the page, no trailing "/"
-  const Text& pageAddress;  // the page address of the run, as given
-  Text& seenText;           // every reference recorded so far in the run
-  int pauseMs = 1;          // pause per handled tag, block or value; 0: none
+  int pauseMs = 1;  // pause per recorded reference; 0: none
 };
 
-// Appends `value` to `list` and to seenText unless seenText already holds it
-// (letter case ignored), or it names nothing to download.
-void RecordReference(const Text& value, TextList& list, ScanContext& scan);
-
-void CollectStylesheetLinks(const Text& page, ScanContext& scan, TextList& list);
-void CollectScriptSources(const Text& page, ScanContext& scan, TextList& list);
-void CollectImageSources(const Text& page, ScanContext& scan, TextList& list);
-void CollectFlashMovies(const Text& page, ScanContext& scan, TextList& list);
-void CollectPageBackgrounds(const Text& page, ScanContext& scan, TextList& list);
-// url( values of one stylesheet's text; relative ones get the folder of the
-// stylesheet's reference in front.
-void CollectStylesheetBackgrounds(const Text& stylesheet, const Text& stylesheetReference,
-                                  ScanContext& scan, TextList& list);
-
-// What a page names, one list per kind.
-struct PageReferences {
-  TextList stylesheets, scripts, images, backgrounds, movies;
+struct ScannedPage {
+  std::string_view text;
+  HtmlScan html;
 };
+ScannedPage ScanPage(std::string_view text);
 
-// The five page collectors in the order a run depends on: they share
-// seenText, so an earlier collector's reference hides a later duplicate.
-PageReferences CollectPageReferences(const Text& page, ScanContext& scan);
+// href of <link> tags whose rel names "stylesheet" or whose type is text/css;
+// then the @import targets of <style> blocks.
+void CollectStylesheetLinks(const ScannedPage& page, const ScanContext& scan, Sites& sites);
+// src of <script>; integrity and crossorigin are noted for removal.
+void CollectScriptSources(const ScannedPage& page, const ScanContext& scan, Sites& sites);
+// src and data-src of <img>.
+void CollectImageSources(const ScannedPage& page, const ScanContext& scan, Sites& sites);
+// url() in <style> blocks and style attributes; background attributes.
+void CollectPageBackgrounds(const ScannedPage& page, const ScanContext& scan, Sites& sites);
+// Tags that name a ".swf": their src, and the value of <param name="movie"|"src">.
+void CollectFlashMovies(const ScannedPage& page, const ScanContext& scan, Sites& sites);
+// Icons, manifests and preloads; srcset candidates; media sources and posters;
+// <input type="image">, <object data>, <embed src>, SVG <image href>.
+void CollectOtherResources(const ScannedPage& page, const ScanContext& scan, Sites& sites);
+// Addresses a browser reads without loading them with the page (<a href>,
+// <form action>, <iframe src> …), and the strings of script text.
+void CollectPageLinks(const ScannedPage& page, const ScanContext& scan, Sites& sites);
+
+// Every collector above, in the order of the passes.
+Sites CollectPageReferences(const ScannedPage& page, const ScanContext& scan);
+
+// The url() values (StylesheetBackgrounds) and @import targets (Stylesheets,
+// import) of a stylesheet's text, in order.
+Sites CollectStylesheetReferences(std::string_view stylesheet, const ScanContext& scan);
 
 }  // namespace lumivex

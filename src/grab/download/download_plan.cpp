@@ -1,0 +1,44 @@
+#include "grab/download/download_plan.h"
+
+#include "grab/names/address_key.h"
+#include "grab/names/text_prefix.h"
+#include "grab/scan/html_scanner.h"
+
+namespace lumivex {
+namespace {
+
+// Has a scheme of its own, or stands from the root or the host ("/x", "//h/x").
+bool StandsOnItsOwn(std::string_view value) {
+  if (!value.empty() && value[0] == '/') return true;
+  const std::size_t colon = value.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  return value.find_first_of("/?#") > colon;
+}
+
+}  // namespace
+
+const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& reported,
+                                      const PageBase& base) {
+  if (HasControlByte(site.written)) return nullptr;
+  const Text url = ResolveUrl(Text::FromBytesUpToZero(site.written), base);
+  std::string key = AddressKey(url.view());
+  if (!known_.insert(key).second) return nullptr;
+
+  PlannedFetch fetch;
+  fetch.reference = reported;
+  fetch.url = Text::FromBytesUpToZero(SplitFragment(url.view()).address);
+  fetch.localName = names_.NameFor(key, fetch.url);
+  fetch.key = std::move(key);
+  fetch.pass = site.pass;
+  std::vector<PlannedFetch>& list = ListOf(site.pass);
+  list.push_back(std::move(fetch));
+  return &list.back();
+}
+
+Text ReportedFromStylesheet(const Text& stylesheetReference, const std::string& value) {
+  if (StandsOnItsOwn(value)) return Text::FromBytesUpToZero(value);
+  const int lastSlash = FindLastText(stylesheetReference, "/", true);
+  return ConcatText(LeftPart(stylesheetReference, lastSlash), Text::FromBytesUpToZero(value));
+}
+
+}  // namespace lumivex

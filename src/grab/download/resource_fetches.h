@@ -1,0 +1,37 @@
+// The fetches of one run, one per address, started ahead of the order in
+// which their outcomes are reported.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "primitives/fetch_session.h"
+
+namespace lumivex {
+
+class ResourceFetches {
+ public:
+  // `ahead`: whether fetches may start before they are awaited (false for a
+  // run that fetches one at a time, so the wire sees the log's order).
+  ResourceFetches(FetchSession& session, const Text& folder, const FetchSettings& settings, bool ahead)
+      : session_(session), folder_(folder), settings_(settings), ahead_(ahead) {}
+
+  // Lets the fetch of `key` start as soon as the limits allow.
+  void Request(const std::string& key, const Text& url);
+  // Drives the transfers until the fetch of `key` has finished and hands over
+  // its outcome (a fetch never requested is started first, ahead of the rest).
+  FetchedFile Await(const std::string& key, const Text& url);
+  // Ends every fetch not yet awaited.
+  void CancelAll();
+
+ private:
+  FetchId Start(const std::string& key, const Text& url);
+
+  FetchSession& session_;
+  Text folder_;
+  FetchSettings settings_;
+  bool ahead_;
+  std::unordered_map<std::string, FetchId> started_;
+};
+
+}  // namespace lumivex

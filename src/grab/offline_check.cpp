@@ -1,0 +1,62 @@
+#include "grab/offline_check.h"
+
+#include <filesystem>
+
+#include "grab/names/address.h"
+#include "grab/scan/collectors.h"
+#include "primitives/files.h"
+
+namespace lumivex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string PercentDecoded(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      decoded += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+void Count(const Sites& sites, const fs::path& folder, OfflineCheck& check) {
+  for (const ReferenceSite& site : sites) {
+    if (site.pass == Pass::ScriptText || NamesNothing(site.written)) continue;
+    const std::string& value = site.written;
+    if (BeginsWithScheme(value) || value.rfind("//", 0) == 0) {
+      check.network.push_back(Text::FromBytesUpToZero(value));
+      continue;
+    }
+    const std::string path = PercentDecoded(value.substr(0, value.find_first_of("?#")));
+    std::error_code error;
+    const bool exists = !path.empty() && path[0] != '/' && fs::exists(folder / path, error);
+    if (exists) {
+      ++check.local;
+    } else {
+      check.missing.push_back(Text::FromBytesUpToZero(value));
+    }
+  }
+}
+
+}  // namespace
+
+OfflineCheck CheckCopy(const Text& mainPagePath, const std::vector<Text>& stylesheetPaths) {
+  OfflineCheck check;
+  const ScanContext quick{0};
+  const Bytes page = ReadWholeFile(mainPagePath);
+  Count(CollectPageReferences(ScanPage(page.view()), quick), fs::path(mainPagePath.str()).parent_path(),
+        check);
+  for (const Text& path : stylesheetPaths) {
+    const Bytes stylesheet = ReadWholeFile(path);
+    Count(CollectStylesheetReferences(stylesheet.view(), quick), fs::path(path.str()).parent_path(), check);
+  }
+  return check;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,15 @@
+// The finished copy read back as a browser opening it from disk would.
+#pragma once
+
+#include "grab/run_driver.h"
+
+namespace lumivex {
+
+// Counts every reference in the saved page and stylesheets: a local file that
+// exists (relative to the file it stands in; query and fragment aside), one
+// that is missing, or an address on the network. Values that name nothing
+// (fragments, data:, javascript:, mailto:) and strings of script text are not
+// counted.
+OfflineCheck CheckCopy(const Text& mainPagePath, const std::vector<Text>& stylesheetPaths);
+
+}  // namespace lumivex

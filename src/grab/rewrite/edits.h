@@ -1,0 +1,28 @@
+// A saved file written again with some of its spans replaced.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grab/scan/span.h"
+#include "primitives/text.h"
+
+namespace lumivex {
+
+struct Edit {
+  Span span;                // in the original bytes
+  std::string replacement;  // empty: the span is removed
+};
+
+enum class EditOutcome { Written, Unchanged, TooLarge, Failed };
+
+// Writes `original` with `edits` applied to `path`, through a temporary file
+// renamed into place, streaming (the result is never held whole). Edits are
+// taken in order of their spans; one that overlaps an earlier one is dropped.
+// When the result would be larger than `maxBytes` nothing is written.
+EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vector<Edit> edits,
+                           std::uint64_t maxBytes);
+
+}  // namespace lumivex

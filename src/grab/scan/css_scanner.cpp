@@ -1,0 +1,115 @@
+#include "grab/scan/css_scanner.h"
+
+#include <algorithm>
+
+namespace lumivex {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsNameByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool WordAt(std::string_view text, std::size_t at, std::string_view lowerWord) {
+  if (text.size() - at < lowerWord.size()) return false;
+  for (std::size_t i = 0; i < lowerWord.size(); ++i) {
+    if (Lower(text[at + i]) != lowerWord[i]) return false;
+  }
+  return true;
+}
+
+class CssScanner {
+ public:
+  CssScanner(std::string_view css, std::size_t offset) : text_(css), offset_(offset) {}
+
+  std::vector<CssReference> Run() {
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '*') {
+        const std::size_t close = text_.find("*/", at_ + 2);
+        at_ = close == std::string_view::npos ? text_.size() : close + 2;
+      } else if (c == '"' || c == '\'') {
+        at_ = StringEnd(at_).next;
+      } else if (c == '\\') {
+        at_ += 2;  // an escaped byte starts nothing
+      } else if (c == '@' && WordAt(text_, at_ + 1, "import") && !NameContinues(at_ + 7)) {
+        ReadImport(at_ + 7);
+      } else if (WordAt(text_, at_, "url(") && (at_ == 0 || !IsNameByte(text_[at_ - 1]))) {
+        at_ = ReadUrl(at_ + 4, false);
+      } else {
+        ++at_;
+      }
+    }
+    return std::move(found_);
+  }
+
+ private:
+  struct Quoted {
+    Span inside;       // within text_
+    std::size_t next;  // just after the closing quote
+  };
+
+  // A string from its opening quote to the matching quote; a line break or
+  // the end of the text ends it unfinished.
+  Quoted StringEnd(std::size_t open) const {
+    const char quote = text_[open];
+    std::size_t at = open + 1;
+    while (at < text_.size() && text_[at] != quote && text_[at] != '\n') {
+      at += text_[at] == '\\' ? 2 : 1;
+    }
+    at = std::min(at, text_.size());
+    const std::size_t next = at < text_.size() && text_[at] == quote ? at + 1 : at;
+    return {{open + 1, at}, next};
+  }
+
+  bool NameContinues(std::size_t at) const { return at < text_.size() && IsNameByte(text_[at]); }
+
+  void Record(Span inside, bool import) {
+    found_.push_back({{inside.begin + offset_, inside.end + offset_}, import});
+  }
+
+  void ReadImport(std::size_t at) {
+    while (at < text_.size() && IsSpace(text_[at])) ++at;
+    if (at < text_.size() && (text_[at] == '"' || text_[at] == '\'')) {
+      const Quoted target = StringEnd(at);
+      Record(target.inside, true);
+      at_ = target.next;
+    } else if (WordAt(text_, at, "url(")) {
+      at_ = ReadUrl(at + 4, true);
+    } else {
+      at_ = at;
+    }
+  }
+
+  // After "url(": a quoted or bare value up to ")". Returns where scanning goes on.
+  std::size_t ReadUrl(std::size_t at, bool import) {
+    while (at < text_.size() && IsSpace(text_[at])) ++at;
+    if (at < text_.size() && (text_[at] == '"' || text_[at] == '\'')) {
+      const Quoted value = StringEnd(at);
+      Record(value.inside, import);
+      return value.next;
+    }
+    const std::size_t start = at;
+    while (at < text_.size() && text_[at] != ')' && !IsSpace(text_[at]) && text_[at] != '"' &&
+           text_[at] != '\'') {
+      ++at;
+    }
+    Record({start, at}, import);
+    return at;
+  }
+
+  std::string_view text_;
+  std::size_t offset_;
+  std::size_t at_ = 0;
+  std::vector<CssReference> found_;
+};
+
+}  // namespace
+
+std::vector<CssReference> ScanCss(std::string_view css, std::size_t offset) {
+  return CssScanner(css, offset).Run();
+}
+
+}  // namespace lumivex

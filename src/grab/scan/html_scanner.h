@@ -1,0 +1,46 @@
+// The tags, style blocks and script blocks of a page, in one left-to-right
+// pass: each piece is taken where it stands, nothing is cut out of the text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grab/scan/span.h"
+
+namespace lumivex {
+
+struct HtmlAttribute {
+  std::string name;   // in small letters
+  Span value;         // without its quotes; empty when the attribute has no value
+  Span whole;         // the white space before the name up to the end of the value
+  bool hasValue = false;
+};
+
+struct HtmlTag {
+  std::string name;   // in small letters
+  Span whole;         // "<" up to and including ">" (or the end of the text)
+  std::vector<HtmlAttribute> attributes;
+
+  // The first attribute called `name` (small letters); nullptr when there is none.
+  const HtmlAttribute* Find(std::string_view name) const;
+};
+
+struct HtmlScan {
+  std::vector<HtmlTag> tags;       // start tags, in page order
+  std::vector<Span> styleBlocks;   // the text inside <style> … </style>
+  std::vector<Span> scriptBlocks;  // the text inside <script> … </script>
+};
+
+// Reads `page` as a browser does, well enough to find addresses: comments are
+// skipped (the inside of a conditional comment is read as markup), the text of
+// <script>, <style>, <textarea> and <title> holds no tags, attribute values
+// may be quoted with " or ' or stand bare. Every input ends the scan in time
+// linear in its size.
+HtmlScan ScanHtml(std::string_view page);
+
+// The text of a value as it is used: tab, CR and LF removed, surrounding
+// white space trimmed, as browsers do with addresses.
+std::string CleanedValue(std::string_view value);
+
+}  // namespace lumivex

@@ -1,0 +1,46 @@
+#include "grab/scan/script_strings.h"
+
+namespace lumivex {
+namespace {
+
+constexpr std::size_t kLongestAddress = 2048;
+
+bool LooksLikeAPath(std::string_view inside) {
+  if (inside.empty() || inside.size() > kLongestAddress) return false;
+  if (inside.find_first_of(" \t\r\n\f\\") != std::string_view::npos) return false;
+  return inside.find_first_of("./") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<Span> AddressLikeStrings(std::string_view script, std::size_t offset) {
+  std::vector<Span> strings;
+  std::size_t at = 0;
+  while (at < script.size()) {
+    const char c = script[at];
+    if (c == '/' && at + 1 < script.size() && script[at + 1] == '/') {
+      const std::size_t end = script.find('\n', at);
+      at = end == std::string_view::npos ? script.size() : end;
+    } else if (c == '/' && at + 1 < script.size() && script[at + 1] == '*') {
+      const std::size_t end = script.find("*/", at + 2);
+      at = end == std::string_view::npos ? script.size() : end + 2;
+    } else if (c == '"' || c == '\'' || c == '`') {
+      std::size_t close = at + 1;
+      while (close < script.size() && script[close] != c && (c == '`' || script[close] != '\n')) {
+        close += script[close] == '\\' ? 2 : 1;
+      }
+      if (close >= script.size() || script[close] != c) {
+        at = close;
+        continue;  // unfinished: nothing to record
+      }
+      const std::string_view inside = script.substr(at + 1, close - at - 1);
+      if (LooksLikeAPath(inside)) strings.push_back({offset + at + 1, offset + close});
+      at = close + 1;
+    } else {
+      ++at;
+    }
+  }
+  return strings;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,17 @@
+// The string literals of script text that could be addresses.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "grab/scan/span.h"
+
+namespace lumivex {
+
+// The insides of the '…', "…" and `…` strings of `script` that look like a
+// path (no white space, a "." or "/" in them, under 2 KiB), as spans counted
+// from the start of `script` plus `offset`. Comments are skipped. Linear in
+// the length of the text on every input.
+std::vector<Span> AddressLikeStrings(std::string_view script, std::size_t offset);
+
+}  // namespace lumivex
