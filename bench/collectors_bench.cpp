@@ -10,6 +10,7 @@
 
 #include "grab/scan/collectors.h"
 
+
 namespace lumivex {
 namespace {
 
@@ -35,36 +36,32 @@ std::string GeneratedPage(int tags) {
   return page;
 }
 
+// Every collector of the page, from one scan; the sizes double from 5,000 to
+// 80,000 tags (40,000 tags: about 4 MiB), so the growth per doubling shows.
 void BM_AllCollectors(benchmark::State& state) {
-  const Text page = Text::FromBytesUpToZero(GeneratedPage(static_cast<int>(state.range(0))));
-  const Text siteRoot = "http://shop.test";
-  const Text pageAddress = "http://shop.test/index.html";
-  int references = 0;
+  const std::string page = GeneratedPage(static_cast<int>(state.range(0)));
+  std::size_t references = 0;
   for (auto _ : state) {
-    Text seenText;
-    ScanContext scan{siteRoot, pageAddress, seenText, 0};
-    const PageReferences found = CollectPageReferences(page, scan);
-    references = found.stylesheets.Count() + found.scripts.Count() + found.images.Count() +
-                 found.backgrounds.Count() + found.movies.Count();
+    const Sites sites = CollectPageReferences(ScanPage(page), ScanContext{0});
+    references = sites.size();
   }
-  state.counters["page_bytes"] = static_cast<double>(page.Length());
-  state.counters["references"] = references;
+  state.counters["page_bytes"] = static_cast<double>(page.size());
+  state.counters["references"] = static_cast<double>(references);
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_AllCollectors)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AllCollectors)->RangeMultiplier(2)->Range(5000, 80000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
-// The one collector that moves every tag of the page through its tag pass.
-void BM_PageBackgrounds(benchmark::State& state) {
-  const Text page = Text::FromBytesUpToZero(GeneratedPage(static_cast<int>(state.range(0))));
-  const Text siteRoot = "http://shop.test";
-  const Text pageAddress = "http://shop.test/index.html";
-  for (auto _ : state) {
-    Text seenText;
-    ScanContext scan{siteRoot, pageAddress, seenText, 0};
-    TextList backgrounds;
-    CollectPageBackgrounds(page, scan, backgrounds);
-  }
+// Tags that name nothing: the scan alone.
+void BM_HarmlessTags(benchmark::State& state) {
+  std::string page;
+  for (int i = 0; i < state.range(0); ++i) page += "<b>x</b> ";
+  for (auto _ : state) benchmark::DoNotOptimize(CollectPageReferences(ScanPage(page), ScanContext{0}));
+  state.counters["page_bytes"] = static_cast<double>(page.size());
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_PageBackgrounds)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HarmlessTags)->RangeMultiplier(2)->Range(20000, 320000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 }  // namespace lumivex

@@ -30,7 +30,9 @@ bool CommitTemporaryFile(const Text& temporaryPath, const Text& target) {
 void DiscardTemporaryFile(const Text& temporaryPath) { std::remove(temporaryPath.c_str()); }
 bool IsRealFolder(const Text& path) {
   struct stat info {};
-  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::string p = path.str();
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return lstat(p.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 struct FetchSession::State {

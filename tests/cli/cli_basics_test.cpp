@@ -35,7 +35,7 @@ class CliTest : public ::testing::Test {
 
 const char* const kPassHeaders =
     "开始下载CSS文件\n开始下载JS文件\n开始下载IMG图片\n开始下载网页内CSS背景图片\n"
-    "开始下载网页内SWF文件\n开始下载CSS文件内背景图片\n";
+    "开始下载网页内SWF文件\n开始下载其他资源\n开始下载CSS文件内背景图片\n";
 
 TEST_F(CliTest, CopiesToAPathRelativeToTheCurrentFolder) {
   TestServer server;
@@ -47,7 +47,8 @@ TEST_F(CliTest, CopiesToAPathRelativeToTheCurrentFolder) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadFileContents(work.path() + "/out/index.html"), "<p>hello</p>");
   EXPECT_EQ(run.out, "开始下载网页\n开始获取网页编码\n网页编码为： UTF-8\n" + server.Url("/page.html") +
-                         " 下载成功！\n" + kPassHeaders + "运行完成！\n");
+                         " 下载成功！\n" + kPassHeaders + "离线检查：本地 0 个，缺失 0 个，网络 0 个\n" +
+                         "共保存 1 个文件，失败 0 个；主页面：" + work.path() + "/out/index.html\n运行完成！\n");
   EXPECT_TRUE(std::filesystem::is_directory(work.path() + "/out/indexdata"));
 }
 

@@ -78,14 +78,21 @@ const std::vector<std::string> kExpectedLog = {
     "img/tile.gif 下载成功！",
     "开始下载网页内SWF文件",
     "media/intro.swf 下载成功！",
+    "开始下载其他资源",
     "开始下载CSS文件内背景图片",
     "css/../img/stripe.png 下载成功！",
     "/images/bg.png 下载成功！",
     "/styles/../fonts/blocks.ttf 下载成功！",
     "/styles/img/dot.png 下载成功！",
     "{{OTHER}}/art/wave.png 下载成功！",
+    "离线检查：本地 18 个，缺失 0 个，网络 1 个",
+    "共保存 17 个文件，失败 1 个；主页面：{{COPY}}/index.html",
     "运行完成！",
 };
+
+// What was not saved stays on the network: the script that answered 404.
+const char* const kFailedReference = "js/missing.js";
+const char* const kFailedAddress = "{{SITE}}/shop/js/missing.js";
 
 // Each reference as the served file holds it, and the link the copy must hold
 // instead: relative to the page, or to the stylesheet in the data folder.
@@ -113,7 +120,8 @@ const std::vector<RewrittenFile> kRewrittenFiles = {
       {"{{TLS}}/badges/seal.png", "indexdata/badgesseal.png"},
       {"img/banner.png", "indexdata/imgbanner.png"},
       {"img/tile.gif", "indexdata/imgtile.gif"},
-      {"media/intro.swf", "indexdata/mediaintro.swf"}}},
+      {"media/intro.swf", "indexdata/mediaintro.swf"},
+      {kFailedReference, kFailedAddress}}},
     {Host::Site, "/shop/css/main.css", "indexdata/cssmain.css",
      {{"../img/stripe.png", "imgstripe.png"}, {"/images/bg.png", "imagesbg.png"}}},
     {Host::Site, "/styles/theme.css", "indexdata/stylestheme.css",
@@ -186,7 +194,7 @@ struct SiteCopy {
     for (const Rewrite& rewrite : file.rewrites) {
       const std::string reference = site.FillIn(rewrite.served);
       EXPECT_NE(text.find(reference), std::string::npos) << file.servedPath << " does not name " << reference;
-      text = ReplaceAll(text, reference, rewrite.link);
+      text = ReplaceAll(text, reference, site.FillIn(rewrite.link));
     }
     return text;
   }
@@ -207,7 +215,9 @@ class SiteCopyTest : public ::testing::Test {
 
 TEST_F(SiteCopyTest, StatusLogReportsEveryDownloadInPassOrder) {
   std::vector<std::string> expected;
-  for (const std::string& line : kExpectedLog) expected.push_back(copy_->site.FillIn(line));
+  for (const std::string& line : kExpectedLog) {
+    expected.push_back(ReplaceAll(copy_->site.FillIn(line), "{{COPY}}", copy_->copyFolder));
+  }
   EXPECT_EQ(SplitLines(copy_->run.out, "\n"), expected) << copy_->run.out;
   EXPECT_EQ(copy_->run.err, "");
 }
@@ -246,6 +256,7 @@ TEST_F(SiteCopyTest, RewrittenLinksPointAtSavedFilesAndNothingElseChanged) {
     EXPECT_EQ(copy_->Saved(file.savedAs), copy_->ExpectedText(file));
     const std::string linkFolder = fs::path(copy_->copyFolder + "/" + file.savedAs).parent_path().string();
     for (const Rewrite& rewrite : file.rewrites) {
+      if (rewrite.link == kFailedAddress) continue;
       EXPECT_TRUE(fs::is_regular_file(linkFolder + "/" + rewrite.link)) << rewrite.link << " names no saved file";
     }
   }
@@ -296,7 +307,9 @@ TEST_F(SiteCopyTest, CopyOpensFromDiskWithoutNetworkAndLooksLikeTheOriginal) {
   const PageRender opened = RenderPage("file://" + copy.pagePath, copySettings);
   ASSERT_TRUE(opened.rendered) << opened.browserLog;
 
-  EXPECT_EQ(opened.pageRequests, std::vector<std::string>{}) << "the copy asked the network";
+  // Only what failed in the original, and so was not saved, is asked of the network.
+  EXPECT_EQ(opened.pageRequests, std::vector<std::string>{copy.site.FillIn(kFailedAddress)})
+      << "the copy asked the network";
   for (const HostRequest& request : served) {
     const std::string file = CopiedFileFor(copy, request);
     if (file.empty()) continue;

@@ -25,7 +25,8 @@ std::vector<std::string> StatusLines(MemoryControls& controls) {
 
 const std::vector<std::string> kEmptyPasses = {
     "开始下载CSS文件",         "开始下载JS文件",        "开始下载IMG图片",
-    "开始下载网页内CSS背景图片", "开始下载网页内SWF文件", "开始下载CSS文件内背景图片",
+    "开始下载网页内CSS背景图片", "开始下载网页内SWF文件", "开始下载其他资源",
+    "开始下载CSS文件内背景图片",
 };
 
 std::vector<std::string> Join(std::vector<std::string> head, const std::vector<std::string>& tail) {
@@ -54,7 +55,8 @@ TEST_F(RunGrabTest, SavesThePageByteForByteAndLogsEachStep) {
   const std::vector<std::string> expected = Join(
       Join({"开始下载网页", "开始获取网页编码", "网页编码为： UTF-8", server.Url("/page.html") + " 下载成功！"},
            kEmptyPasses),
-      {"运行完成！"});
+      {"离线检查：本地 0 个，缺失 0 个，网络 0 个", "共保存 1 个文件，失败 0 个；主页面：" + mainPage,
+       "运行完成！"});
   EXPECT_EQ(StatusLines(controls), expected);
   EXPECT_FALSE(controls.PageAddressReadOnly());
   EXPECT_TRUE(job.hasRunBefore);
@@ -82,7 +84,8 @@ TEST_F(RunGrabTest, FailedPageIsReportedAndLeavesAnExistingFileAlone) {
   EXPECT_FALSE(outcome.mainPageSaved);
   EXPECT_EQ(ReadFileContents(mainPage), "earlier copy");
   const std::vector<std::string> expected = {"开始下载网页", "开始获取网页编码", "网页编码为： UTF-8",
-                                             address + " 下载失败！（HTTP 404）", "运行完成！"};
+                                             address + " 下载失败！（HTTP 404）", "主页面未保存：HTTP 404",
+                                             "运行完成！"};
   EXPECT_EQ(StatusLines(controls), expected);
   EXPECT_FALSE(std::filesystem::exists(home.path() + "/copydata"));
 }
@@ -126,14 +129,12 @@ TEST_F(RunGrabTest, LaterRunStartsAfreshUnderTheNextDefaultPath) {
   MemoryControls controls(Text(server.Url("/page.html").c_str()), Text(mainPage.c_str()));
   JobState job;
   RunGrab(controls, job, test::QuickRunOptions());
-  job.seenText = "left over";
 
   RunGrab(controls, job, test::QuickRunOptions());
 
   EXPECT_EQ(controls.MainPagePath().str(), home.path() + "/index0.html");
   EXPECT_EQ(ReadFileContents(home.path() + "/index0.html"), "<p>x</p>");
   EXPECT_EQ(controls.DataPath().str(), home.path() + "/index0data/");
-  EXPECT_EQ(job.seenText, Text(""));
   EXPECT_NE(controls.StatusText().str().find("运行完成！开始下载网页"), std::string::npos)
       << "the next run's first line follows the completion message";
 }

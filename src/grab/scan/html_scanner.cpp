@@ -74,9 +74,12 @@ class Scanner {
     while (at < text_.size() && !IsSpace(text_[at]) && text_[at] != '>' && text_[at] != '/') {
       tag.name += Lower(text_[at++]);
     }
-    at = ReadAttributes(at, tag);
+    bool closed = false;
+    at = ReadAttributes(at, tag, closed);
     tag.whole.end = at;
     at_ = at;
+    // A tag cut off by the end of the text is no tag, as in a browser.
+    if (!closed) return;
 
     if (tag.name == "script" || tag.name == "style" || tag.name == "textarea" ||
         tag.name == "title") {
@@ -88,13 +91,17 @@ class Scanner {
     scan_.tags.push_back(std::move(tag));
   }
 
-  // Returns the position after the tag's ">" (or the end of the text).
-  std::size_t ReadAttributes(std::size_t at, HtmlTag& tag) {
+  // Returns the position after the tag's ">" (or the end of the text); `closed`
+  // tells which.
+  std::size_t ReadAttributes(std::size_t at, HtmlTag& tag, bool& closed) {
     while (at < text_.size()) {
       const std::size_t spaceStart = at;
       while (at < text_.size() && (IsSpace(text_[at]) || text_[at] == '/')) ++at;
       if (at >= text_.size()) return at;
-      if (text_[at] == '>') return at + 1;
+      if (text_[at] == '>') {
+        closed = true;
+        return at + 1;
+      }
 
       HtmlAttribute attribute;
       attribute.whole.begin = spaceStart;

@@ -32,8 +32,8 @@ struct HtmlScan {
   std::vector<Span> scriptBlocks;  // the text inside <script> … </script>
 };
 
-// Reads `page` as a browser does, well enough to find addresses: comments are
-// skipped (the inside of a conditional comment is read as markup), the text of
+// Reads `page` as a browser does, well enough to find addresses: a tag cut
+// off by the end of the text is dropped, comments are skipped (the inside of a conditional comment is read as markup), the text of
 // <script>, <style>, <textarea> and <title> holds no tags, attribute values
 // may be quoted with " or ' or stand bare. Every input ends the scan in time
 // linear in its size.

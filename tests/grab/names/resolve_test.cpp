@@ -48,9 +48,11 @@ TEST(ResolveUrl, PageAtTheTopOfTheSite) {
           {"img/", "http://shop.test/img/", "img", "", "img"},
           {"", "http://shop.test/", "shop.test", "", "shop.test"},
           {"show.php?id=3", "http://shop.test/show.php?id=3", "shop.test", "show.php?id=3",
-           "shop.testshow.php_id=3"},
+           "shop.testshow_id=3.php"},
           {"go.php?u=http://cdn.test/a.gif", "http://shop.test/go.php?u=http://cdn.test/a.gif",
-           "cdn.test", "a.gif", "cdn.testa.gif"},
+           "cdn.test", "a.gif", "shop.testgo_u=http___cdn.test_a.gif.php"},
+          {"css/app.css?v=3#x",
+           "http://shop.test/css/app.css?v=3#x", "css", "app.css?v=3#x", "cssapp_v=3.css"},
           {"a/img/x.gif", "http://shop.test/a/img/x.gif", "img", "x.gif", "imgx.gif"},
           {"b/img/x.gif", "http://shop.test/b/img/x.gif", "img", "x.gif", "imgx.gif"},
       });
@@ -71,7 +73,7 @@ TEST(ResolveUrl, PageInASubFolder) {
           {"//cdn.test/a.js", "http://cdn.test/a.js", "cdn.test", "a.js", "cdn.testa.js"},
           {"http://cdn.test/x/../y/./a.js", "http://cdn.test/y/a.js", "y", "a.js", "ya.js"},
           {"img/./a.gif?x=..", "http://shop.test/news/img/a.gif?x=..", "img", "a.gif?x=..",
-           "imga.gif_x=.."},
+           "imga_x=...gif"},
       });
 }
 
@@ -121,8 +123,9 @@ TEST(LocalName, IsOneSafeFileNameInTheDataFolder) {
     const char* expected;
   };
   const Case cases[] = {
-      {"query", "http://shop.test/show.php?id=3", "shop.testshow.php_id=3"},
-      {"every unsafe byte", "http://h/d/a\\b:c*d?e\"f<g>h|i#j%k", "da_b_c_d_e_f_g_h_i_j_k"},
+      {"query", "http://shop.test/show.php?id=3", "shop.testshow_id=3.php"},
+      {"every unsafe byte", "http://h/d/a\\b:c*d\"f<g>h|i%k&l'm(n)o p", "da_b_c_d_f_g_h_i_k_l_m_n_o_p"},
+      {"unsafe bytes of the query", "http://h/d/a?b/c:d#e", "da_b_c_d"},
       {"control bytes", "http://h/d/a\tb\x7F" "c\x01", "da_b_c_"},
       {"port in a host prefix", "http://h:8080/a.gif", "h_8080a.gif"},
       {"dots alone", "..", "__"},

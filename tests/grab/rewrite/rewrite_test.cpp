@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "grab/memory_controls.h"
+#include "grab/names/address.h"
+#include "grab/names/address_key.h"
+#include "grab/rewrite/edits.h"
 #include "support/scoped_env.h"
 
 namespace lumivex {
@@ -15,127 +19,145 @@ using test::ReadFileContents;
 using test::ScopedHome;
 using test::WriteFileContents;
 
-std::vector<std::string> Segments(const char* reference) {
-  TextList list;
-  AppendStylesheetSegments(reference, list);
-  std::vector<std::string> segments;
-  for (int i = 1; i <= list.Count(); ++i) segments.push_back(list[i].str());
-  return segments;
+// A run's record as the download passes leave it: `saved` maps addresses to
+// local names in the data folder "indexdata/".
+RunRecord RecordOf(const std::vector<std::pair<std::string, std::string>>& saved) {
+  RunRecord record;
+  for (const auto& [address, name] : saved) {
+    record.outcomes[AddressKey(address)] = {true, Text(("indexdata/" + name).c_str()), Text(name.c_str())};
+  }
+  return record;
 }
 
-TEST(AppendStylesheetSegments, SplitsTheFolderOfAStylesheetReference) {
-  using List = std::vector<std::string>;
+SavedDocument PageAt(const std::string& path, const std::string& text) {
+  SavedDocument page;
+  page.path = Text(path.c_str());
+  page.address = "http://shop.test/t1/index.html";
+  page.base = PageBaseFor("http://shop.test", page.address);
+  page.isPage = true;
+  page.sites = CollectPageReferences(ScanPage(text), ScanContext{0});
+  return page;
+}
+
+TEST(RewrittenValue, SavedBecomesLocalAnythingElseAbsolute) {
+  const RunRecord record = RecordOf({{"http://shop.test/t1/img/a.gif", "imga.gif"},
+                                     {"http://shop.test/fonts/x.svg", "fontsx.svg"}});
   struct Case {
-    const char* reference;
-    List segments;
+    const char* name;
+    const char* tag;
+    const char* expected;  // nullptr: left as it is
   };
   const Case cases[] = {
-      {"css/main.css", {"css/"}},
-      {"/css/main.css", {"css/"}},
-      {"../css/main.css", {"../", "css/"}},
-      {"http://shop.test/css/main.css", {"http://", "shop.test/", "css/"}},
-      {"https://cdn.test/a/b.css", {"https://", "cdn.test/", "a/"}},
-      {"a/b/c.css", {"a/", "b/"}},
-      {"main.css", {}},
-      {"/main.css", {}},  // the site root adds no segment
+      {"saved, relative", R"(<img src="img/a.gif">)", "indexdata/imga.gif"},
+      {"saved, another spelling of it", R"(<img src="/t1/img/a.gif">)", "indexdata/imga.gif"},
+      {"saved, host in capitals", R"(<img src="HTTP://SHOP.TEST/t1/img/a.gif">)", "indexdata/imga.gif"},
+      {"the fragment stays on the link", R"(<img src="../fonts/x.svg#icon">)",
+       "indexdata/fontsx.svg#icon"},
+      {"not saved, relative", R"(<a href="other.html">)", "http://shop.test/t1/other.html"},
+      {"not saved, root-relative", R"(<form action="/send">)", "http://shop.test/send"},
+      {"not saved, scheme-relative", R"(<iframe src="//cdn.test/f.html">)", "http://cdn.test/f.html"},
+      {"absolute stays", R"(<img src="https://cdn.test/b.gif">)", nullptr},
+      {"other schemes stay", R"(<a href="tel:123">)", nullptr},
+      {"script string naming a saved file", "<script>x='img/a.gif'</script>", "indexdata/imga.gif"},
+      {"script string naming nothing saved", "<script>x='a/b.html'</script>", nullptr},
   };
   for (const Case& row : cases) {
-    SCOPED_TRACE(row.reference);
-    EXPECT_EQ(Segments(row.reference), row.segments);
+    SCOPED_TRACE(row.name);
+    const SavedDocument page = PageAt("/nowhere/index.html", row.tag);
+    ASSERT_EQ(page.sites.size(), 1u);
+    const std::optional<std::string> value = RewrittenValue(page, page.sites[0], record);
+    if (row.expected == nullptr) {
+      EXPECT_FALSE(value.has_value()) << *value;
+    } else {
+      EXPECT_EQ(value.value_or("(unchanged)"), row.expected);
+    }
   }
 }
 
-// A copy laid out as the download passes leave it: the page in site/, its
-// data folder beside it, the list files in the program's folder.
-class RewriteLinksTest : public ::testing::Test {
- protected:
+TEST(RewriteLinks, ChangesOnlyRecordedSpansAndDropsIntegrityOfLocalTargets) {
   ScopedHome home;
-  std::string site = home.path() + "/site";
-  std::string page = site + "/index.html";
-  std::string data = site + "/indexdata/";
-  SaveLocations locations{Text((site + "/").c_str()), "indexdata/"};
-  Text siteRoot = "http://shop.test";
-  PageBase base = PageBaseFor(siteRoot, "http://shop.test/index.html");
+  const std::string path = home.path() + "/index.html";
+  const std::string original =
+      R"(<link rel=stylesheet href="css/a.css" integrity="sha384-x" crossorigin>)"
+      R"(<script src="https://cdn.test/j.js" integrity="sha384-y"></script>)"
+      "<pre>css/a.css</pre><!-- css/a.css --><p>img/a.gif</p><img src=img/a.gif>\0tail";
+  const std::string page(original.c_str(), original.size());
+  WriteFileContents(path, page);
+  const RunRecord record = RecordOf({{"http://shop.test/t1/css/a.css", "cssa.css"},
+                                     {"http://shop.test/t1/img/a.gif", "imga.gif"}});
+  MemoryControls controls("", "");
 
-  void SetUp() override { std::filesystem::create_directories(data); }
+  RewriteLinks(controls, PageAt(path, page), page, record, 1 << 20);
 
-  void List(const std::vector<std::string>& entries, const std::vector<std::string>& stylesheets) {
-    std::string entryFile, stylesheetFile;
-    for (const std::string& entry : entries) entryFile += entry + "\r\n";
-    for (const std::string& stylesheet : stylesheets) stylesheetFile += stylesheet + "\r\n";
-    WriteFileContents(home.path() + "/temp.txt", entryFile);
-    WriteFileContents(home.path() + "/temp_css.txt", stylesheetFile);
+  EXPECT_EQ(ReadFileContents(path),
+            R"(<link rel=stylesheet href="indexdata/cssa.css">)"
+            R"(<script src="https://cdn.test/j.js" integrity="sha384-y"></script>)"
+            "<pre>css/a.css</pre><!-- css/a.css --><p>img/a.gif</p><img src=indexdata/imga.gif>\0tail");
+  EXPECT_EQ(controls.StatusText(), Text(""));
+}
+
+TEST(RewriteLinks, EachStylesheetFromItsOwnTextAndAddress) {
+  ScopedHome home;
+  const std::string data = home.path() + "/indexdata/";
+  std::filesystem::create_directories(data);
+  RunRecord record = RecordOf({{"http://shop.test/fonts/x.woff2?v=4", "fontsx_v=4.woff2"},
+                               {"http://cdn.test:8080/img/x.png", "imgx.png"},
+                               {"http://cdn.test:8080/css/img/y.png", "imgy.png"}});
+  const std::vector<std::pair<std::string, std::string>> stylesheets = {
+      {"http://shop.test/css/icons.css", "a{src:url('../fonts/x.woff2?v=4#iefix')}"},
+      {"http://cdn.test:8080/css/a.css", "b{background:url(/img/x.png)}c{background:url(img/y.png)}"
+                                         "d{background:url(gone.png)}"},
+  };
+  for (std::size_t i = 0; i < stylesheets.size(); ++i) {
+    SavedDocument stylesheet;
+    stylesheet.path = Text((data + "s" + std::to_string(i) + ".css").c_str());
+    stylesheet.address = Text(stylesheets[i].first.c_str());
+    stylesheet.base = PageBaseFor(DeriveSiteRoot(stylesheet.address), stylesheet.address);
+    stylesheet.sites = CollectStylesheetReferences(stylesheets[i].second, ScanContext{0});
+    WriteFileContents(stylesheet.path.str(), stylesheets[i].second);
+    record.stylesheets.push_back(stylesheet);
   }
+  MemoryControls controls("", "");
+  const std::string pagePath = home.path() + "/index.html";
+  WriteFileContents(pagePath, "<p>");
 
-  void Rewrite() { RewriteLinks(siteRoot, Text(page.c_str()), locations, base); }
-};
+  RewriteLinks(controls, PageAt(pagePath, "<p>"), "<p>", record, 1 << 20);
 
-TEST_F(RewriteLinksTest, PointsPageAndStylesheetAtTheLocalCopies) {
-  WriteFileContents(page,
-                    R"(<link rel="stylesheet" href="css/main.css"><img src="images/logo.gif">)");
-  WriteFileContents(data + "cssmain.css", "h1{background:url(img/top.gif)}");
-  List({"css/main.css", "images/logo.gif", "css/img/top.gif"}, {"css/main.css"});
-
-  Rewrite();
-
-  EXPECT_EQ(ReadFileContents(page),
-            R"(<link rel="stylesheet" href="indexdata/cssmain.css"><img src="indexdata/imageslogo.gif">)");
-  EXPECT_EQ(ReadFileContents(data + "cssmain.css"), "h1{background:url(imgtop.gif)}");
+  EXPECT_EQ(ReadFileContents(data + "s0.css"), "a{src:url('fontsx_v=4.woff2#iefix')}");
+  EXPECT_EQ(ReadFileContents(data + "s1.css"),
+            "b{background:url(imgx.png)}c{background:url(imgy.png)}"
+            "d{background:url(http://cdn.test:8080/css/gone.png)}");
 }
 
-TEST_F(RewriteLinksTest, SameSiteAbsoluteAndRootRelativeReferences) {
-  WriteFileContents(page,
-                    R"(<link href="http://shop.test/css/main.css" rel=stylesheet>)"
-                    R"(<img src="http://shop.test/images/a.gif"><img src="/img/b.gif">)"
-                    R"(<script src="http://shop.test.cdn.test/x.js"></script>)");
-  List({"/css/main.css", "http://shop.test/images/a.gif", "/img/b.gif"}, {});
+// A rewrite that would grow a file past the cap leaves it as it was saved.
+TEST(RewriteLinks, RefusesToGrowAFilePastTheCap) {
+  ScopedHome home;
+  const std::string path = home.path() + "/index.html";
+  std::string page;
+  for (int i = 0; i < 1000; ++i) page += "<a href=x>";
+  WriteFileContents(path, page);
+  MemoryControls controls("", "");
 
-  Rewrite();
+  RewriteLinks(controls, PageAt(path, page), page, RunRecord{}, page.size() + 100);
 
-  EXPECT_EQ(ReadFileContents(page),
-            R"(<link href="indexdata/cssmain.css" rel=stylesheet>)"
-            R"(<img src="indexdata/imagesa.gif"><img src="indexdata/imgb.gif">)"
-            R"(<script src="http://shop.test.cdn.test/x.js"></script>)");
+  EXPECT_EQ(ReadFileContents(path), page);
+  EXPECT_EQ(controls.StatusText().str(), path + " 链接未改写（改写后超过大小上限）\r\n");
 }
 
-TEST_F(RewriteLinksTest, ReplacesOnlyWholeReferences) {
-  WriteFileContents(page, R"(<img src="a.gif"><img src="banana.gif"><img src="scripts/a.gif">)");
-  List({"a.gif"}, {});
-  Rewrite();
-  EXPECT_EQ(ReadFileContents(page),
-            R"(<img src="indexdata/shop.testa.gif"><img src="banana.gif"><img src="scripts/a.gif">)");
-}
-
-TEST_F(RewriteLinksTest, StylesheetRootRelativeAndAbsoluteUrlsAreRewrittenToo) {
-  WriteFileContents(page, R"(<link href="css/main.css" rel="stylesheet">)");
-  WriteFileContents(data + "cssmain.css",
-                    "a{background:url(/common/img/logo2.png)}"
-                    "b{background:url('http://cdn.test/pics/x.png')}"
-                    "c{background:url(../img/up.gif)}");
-  List({"css/main.css", "/common/img/logo2.png", "http://cdn.test/pics/x.png", "css/../img/up.gif"},
-       {"css/main.css"});
-
-  Rewrite();
-
-  EXPECT_EQ(ReadFileContents(data + "cssmain.css"),
-            "a{background:url(imglogo2.png)}"
-            "b{background:url('picsx.png')}"
-            "c{background:url(imgup.gif)}");
-}
-
-TEST_F(RewriteLinksTest, KeepsEverythingAfterAZeroByte) {
-  WriteFileContents(page, std::string("<img src=\"a.gif\">\0<img src=\"b.gif\">", 35));
-  List({"a.gif", "b.gif"}, {});
-  Rewrite();
-  EXPECT_EQ(ReadFileContents(page),
-            std::string("<img src=\"indexdata/shop.testa.gif\">\0<img src=\"indexdata/shop.testb.gif\">", 73));
-}
-
-TEST_F(RewriteLinksTest, MissingFilesAreLeftAlone) {
-  List({"a.gif"}, {"css/gone.css"});
-  Rewrite();
-  EXPECT_FALSE(std::filesystem::exists(page));
-  EXPECT_FALSE(std::filesystem::exists(data + "cssgone.css"));
+TEST(WriteWithEdits, AppliesEditsInOrderAndDropsOverlaps) {
+  ScopedHome home;
+  const std::string path = home.path() + "/f.txt";
+  const std::string original = "0123456789";
+  EXPECT_EQ(WriteWithEdits(Text(path.c_str()), original,
+                           {{{6, 8}, "B"}, {{1, 3}, "AAAA"}, {{2, 4}, "lost"}, {{9, 10}, ""}}, 100),
+            EditOutcome::Written);
+  EXPECT_EQ(ReadFileContents(path), "0AAAA345B8");
+  EXPECT_EQ(WriteWithEdits(Text(path.c_str()), original, {{{1, 2}, "1"}}, 100), EditOutcome::Unchanged);
+  EXPECT_EQ(WriteWithEdits(Text(path.c_str()), original, {{{0, 1}, "too long"}}, 12),
+            EditOutcome::TooLarge);
+  EXPECT_EQ(ReadFileContents(path), "0AAAA345B8");
+  EXPECT_EQ(WriteWithEdits(Text((home.path() + "/missing/f.txt").c_str()), original, {{{0, 1}, "x"}}, 100),
+            EditOutcome::Failed);
 }
 
 }  // namespace

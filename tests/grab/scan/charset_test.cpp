@@ -39,12 +39,12 @@ TEST(DetectPageCharset, ReportsTheGbFamilyFromTheFirstDeclaration) {
       {"a word charset declares nothing",
        R"(<meta name="description" content="charset tools"><meta charset="gbk">)", "GBK"},
       {"first declaration within one tag", R"(<meta content="charset; charset=gbk">)", "GBK"},
-      {"meta without a space after it is no meta tag", "<meta\ncharset=gb2312>", "UTF"},
+      {"a line break after meta still makes a meta tag", "<meta\ncharset=gb2312>", "GBK"},
       {"unfinished meta tag", "<meta charset=gb2312", "UTF"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(DetectPageCharset(row.page), Text(row.expected));
+    EXPECT_EQ(DetectPageCharset(Text(row.page)), Text(row.expected));
   }
 }
 

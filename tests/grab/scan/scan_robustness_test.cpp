@@ -1,5 +1,5 @@
-// The scanning passes end on every input: pieces without their end, random
-// and truncated HTML, in both code pages.
+// The scanners end on every input, random and truncated HTML, in both code
+// pages, and what they record always stands where they say.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,72 +17,12 @@
 #include "grab/scan/collectors.h"
 #include "grab/scan/extract.h"
 #include "grab/names/resolve.h"
-#include "grab/scan/scan_passes.h"
 #include "primitives/text_test_support.h"
 
 namespace lumivex {
 namespace {
 
 using Refs = std::vector<std::string>;
-
-struct RunTexts {
-  Text siteRoot = "http://shop.test";
-  Text pageAddress = "http://shop.test/index.html";
-  Text seenText;
-};
-
-Refs ListOf(const TextList& list) {
-  Refs refs;
-  for (int i = 1; i <= list.Count(); ++i) refs.push_back(list[i].str());
-  return refs;
-}
-
-using PageCollector = void (*)(const Text&, ScanContext&, TextList&);
-
-// A piece that has no end stops its pass: what came before it is collected,
-// nothing from it onward.
-TEST(ScanPasses, StopAtAPieceWithoutItsEnd) {
-  struct Case {
-    const char* name;
-    PageCollector collect;
-    const char* page;
-    Refs expected;
-  };
-  const Case cases[] = {
-      {"link tag start without >", CollectStylesheetLinks,
-       R"(<link rel="stylesheet" href="a.css"><link rel="stylesheet" href="b.css")", {"a.css"}},
-      {"script tag start without >", CollectScriptSources,
-       R"(<script src="a.js"></script><script src="b.js")", {"a.js"}},
-      {"img tag start without >", CollectImageSources, R"(<img src="a.gif"><img src="b.gif")",
-       {"a.gif"}},
-      {".swf without > after its <", CollectFlashMovies, R"(<embed src="a.swf"><embed src="b.swf")",
-       {"a.swf"}},
-      {".swf with neither < before nor > after", CollectFlashMovies, "movie.swf", {}},
-      {"{ without }", CollectPageBackgrounds, "a{background:url(a.gif)} b{background:url(b.gif)",
-       {"a.gif"}},
-      {"< without > in the background tag pass", CollectPageBackgrounds,
-       R"(<body background="a.gif"><td background="b.gif")", {"a.gif"}},
-      {"harvest key without its closing quote", CollectImageSources,
-       R"(<img src="a.gif"><img src="b.gif>)", {"a.gif"}},
-      {"one of two harvest keys runs out, the other goes on", CollectFlashMovies,
-       R"(<param value="m.swf"><embed src="x.swf>)", {"m.swf"}},
-  };
-  for (const Case& row : cases) {
-    SCOPED_TRACE(row.name);
-    RunTexts texts;
-    ScanContext scan{texts.siteRoot, texts.pageAddress, texts.seenText, 0};
-    TextList list;
-    row.collect(row.page, scan, list);
-    EXPECT_EQ(ListOf(list), row.expected);
-  }
-
-  RunTexts texts;
-  ScanContext scan{texts.siteRoot, texts.pageAddress, texts.seenText, 0};
-  TextList list;
-  CollectStylesheetBackgrounds("a{background:url(a.gif)} b{background:url(b.gif)", "css/x.css", scan,
-                               list);
-  EXPECT_EQ(ListOf(list), (Refs{"css/a.gif"}));
-}
 
 // Ends the test program, naming the input, when a call does not return in time.
 class Watchdog {
@@ -118,7 +58,8 @@ class Watchdog {
 };
 
 const char* const kTokens[] = {
-    "<link ", "<LINK ", "<script ", "<img ", "<IMG ", "<embed ", "<param ", "<meta ", "<", ">",
+    "<link ", "<style>", "</style>", "<script>", "</script", "@import ", "srcset=", "<!--[if x]>",
+    "/*", "*/", "\\", "<LINK ", "<script ", "<img ", "<IMG ", "<embed ", "<param ", "<meta ", "<", ">",
     "<!--", "-->", "{", "}", "(", ")", "url(", "URL(", ".swf", ".SWF", "src=", "SRC=", "href=",
     "value=", "background=", "charset=", "rel=stylesheet", "type=text/css", "text/css", "\"", "'",
     " ", "  ", "\t", "\n", "=", "/", "a.gif", "css/a.css", "../b.js", "data:x", "#", "http://shop.test/",
@@ -133,18 +74,17 @@ std::string RandomHtml(std::mt19937& random, std::size_t maxTokens) {
   return html;
 }
 
-// What every recorded reference must be, whatever the page. (Under the
-// double-byte rule a 0x20 after a byte of 0x80 or above is part of a
-// character, not a space, and stays.)
-void ExpectSoundReferences(const TextList& list) {
-  for (int i = 1; i <= list.Count(); ++i) {
-    EXPECT_FALSE(NamesNothingToDownload(list[i])) << Escaped(list[i].view());
-    if (CurrentCodePage() == CodePage::Utf8) {
-      EXPECT_EQ(list[i].view().find(' '), std::string_view::npos) << Escaped(list[i].view());
-    }
-    // Its local name stays one file inside the data folder.
-    const Text name = LocalName(ResolveUrl(list[i], PageBaseFor("http://shop.test",
-                                                               "http://shop.test/a/b.html")));
+// What every recorded reference must be, whatever the page: a value that
+// names something, standing at its span, and a local name that stays one file
+// inside the data folder.
+void ExpectSoundReferences(const std::string& text, const Sites& sites) {
+  const PageBase base = PageBaseFor("http://shop.test", "http://shop.test/a/b.html");
+  for (const ReferenceSite& site : sites) {
+    ASSERT_LE(site.value.end, text.size());
+    ASSERT_LE(site.value.begin, site.value.end);
+    EXPECT_EQ(CleanedValue(site.value.In(text)), site.written);
+    EXPECT_FALSE(NamesNothing(site.written)) << Escaped(site.written);
+    const Text name = LocalName(ResolveUrl(Text::FromBytesUpToZero(site.written), base));
     EXPECT_EQ(name.view().find('/'), std::string_view::npos) << Escaped(name.view());
     EXPECT_LE(name.Length(), 200);
     EXPECT_NE(name, Text(".."));
@@ -152,19 +92,10 @@ void ExpectSoundReferences(const TextList& list) {
 }
 
 void ScanEverything(const std::string& html) {
-  const Text page = Text::FromBytesUpToZero(html);
-  RunTexts texts;
-  ScanContext scan{texts.siteRoot, texts.pageAddress, texts.seenText, 0};
-  TextList list;
-  CollectStylesheetLinks(page, scan, list);
-  CollectScriptSources(page, scan, list);
-  CollectImageSources(page, scan, list);
-  CollectPageBackgrounds(page, scan, list);
-  CollectFlashMovies(page, scan, list);
-  CollectStylesheetBackgrounds(page, "css/a.css", scan, list);
-  const Text charset = DetectPageCharset(page);
+  ExpectSoundReferences(html, CollectPageReferences(ScanPage(html), ScanContext{0}));
+  ExpectSoundReferences(html, CollectStylesheetReferences(html, ScanContext{0}));
+  const Text charset = DetectPageCharset(std::string_view(html));
   EXPECT_TRUE(charset == Text("GBK") || charset == Text("UTF"));
-  ExpectSoundReferences(list);
 }
 
 TEST(ScanPasses, EndOnRandomHtml) {
