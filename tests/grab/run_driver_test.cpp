@@ -169,3 +169,92 @@ TEST_F(RunGrabTest, MainPagePathIsReadOnceForTheWholeRun) {
 
 }  // namespace
 }  // namespace lumivex
+
+namespace lumivex {
+namespace {
+
+// The finished copy is read back: local files that exist, files that went
+// missing (one is deleted through the test hook) and addresses on the network.
+TEST_F(RunGrabTest, OfflineCheckCountsLocalMissingAndNetworkReferences) {
+  server.Serve("/page.html",
+               "<link rel=stylesheet href=a.css><img src=b.gif><img src=c.gif>"
+               "<img src=https://127.0.0.1:1/d.gif><a href=other.html>o</a><a href=#top>t</a>");
+  server.Serve("/a.css", test::Reply{200, "x{background:url(e.gif)}y{background:url(//127.0.0.1:1/f.gif)}",
+                                     "text/css", {}});
+  for (const char* path : {"/b.gif", "/c.gif", "/e.gif"}) server.Serve(path, "gif");
+  MemoryControls controls(Text(server.Url("/page.html").c_str()), Text(mainPage.c_str()));
+  JobState job;
+  RunOptions options = test::QuickRunOptions();
+  const std::string removed = home.path() + "/copydata/127.0.0.1_" + std::to_string(server.Port()) + "c.gif";
+  options.beforeOfflineCheck = [&] { std::filesystem::remove(removed); };
+
+  const RunOutcome outcome = RunGrab(controls, job, options);
+
+  EXPECT_EQ(outcome.offline.local, 3);  // a.css, b.gif, and e.gif in the stylesheet
+  ASSERT_EQ(outcome.offline.missing.size(), 1u);
+  EXPECT_NE(outcome.offline.missing[0].str().find("c.gif"), std::string::npos);
+  std::vector<std::string> network;
+  for (const Text& address : outcome.offline.network) network.push_back(address.str());
+  // What failed or was never fetched stands as an absolute address.
+  EXPECT_EQ(network, (std::vector<std::string>{"https://127.0.0.1:1/d.gif", server.Url("/other.html"),
+                                               "http://127.0.0.1:1/f.gif"}));
+  const std::vector<std::string> lines = StatusLines(controls);
+  EXPECT_EQ(lines.at(lines.size() - 3), "离线检查：本地 3 个，缺失 1 个，网络 3 个");
+  EXPECT_EQ(lines.at(lines.size() - 2), "共保存 5 个文件，失败 2 个；主页面：" + mainPage);
+}
+
+// A 2 MiB page of references that rewrite to longer links: rewritten whole,
+// and left as fetched when the result would pass the size cap.
+TEST_F(RunGrabTest, LargePageRewritesWholeOrNotAtAll) {
+  std::string page;
+  while (page.size() < (std::size_t{2} << 20)) page += "<a href=x>x</a><img src=i.gif>";
+  server.Serve("/page.html", page);
+  server.Serve("/i.gif", "gif");
+  for (const std::uint64_t cap : {std::uint64_t{256} << 20, std::uint64_t{3} << 20}) {
+    SCOPED_TRACE(cap);
+    MemoryControls controls(Text(server.Url("/page.html").c_str()), Text(mainPage.c_str()));
+    JobState job;
+    RunOptions options = test::QuickRunOptions();
+    options.fetch.maxBodyBytes = cap;
+    RunGrab(controls, job, options);
+    const std::string saved = ReadFileContents(mainPage);
+    if (cap > (std::uint64_t{3} << 20)) {
+      EXPECT_GT(saved.size(), page.size());
+      EXPECT_EQ(saved.find("href=x>"), std::string::npos);
+    } else {
+      EXPECT_EQ(saved, page);
+      EXPECT_NE(controls.StatusText().str().find(mainPage + " 链接未改写（改写后超过大小上限）"), std::string::npos);
+    }
+  }
+}
+
+// Tab, CR and LF leave a reference before it is used, as in a browser; any
+// other control byte keeps it from being fetched, and the log shows such
+// bytes escaped, never raw.
+TEST_F(RunGrabTest, ControlBytesInReferencesNeitherBreakTheListNorReachTheLog) {
+  server.Serve("/page.html",
+               "<img src=\"a\r\n\r\nb.gif\"><img src=\"c\x1a.gif\"><img src=\"\x1b]0;title\x07.gif\">"
+               "<a href=\"\x1b[31mx\">x</a><img src=d.gif>");
+  server.Serve("/ab.gif", "ab");
+  server.Serve("/d.gif", "d");
+  MemoryControls controls(Text(server.Url("/page.html").c_str()), Text(mainPage.c_str()));
+  JobState job;
+
+  RunGrab(controls, job, test::QuickRunOptions());
+
+  EXPECT_EQ(ReadFileContents(home.path() + "/temp.txt"), "ab.gif\r\nd.gif\r\n");
+  const std::string log = controls.StatusText().str();
+  EXPECT_EQ(log.find('\x1b'), std::string::npos);
+  EXPECT_EQ(log.find('\x1a'), std::string::npos);
+  EXPECT_EQ(server.RequestCount(), 3u) << "the page, ab.gif and d.gif";
+  EXPECT_NE(ReadFileContents(mainPage).find("\x1b[31mx"), std::string::npos) << "left as it was";
+}
+
+TEST(AppendStatus, ShowsControlBytesEscaped) {
+  MemoryControls controls;
+  AppendStatus(controls, "a\x1b[31mb\x7f\tc 下载成功！");
+  EXPECT_EQ(controls.StatusText().str(), "a\\x1b[31mb\\x7f\\x09c 下载成功！\r\n");
+}
+
+}  // namespace
+}  // namespace lumivex
