@@ -6,8 +6,12 @@
 // N = 10000 gives the reference page: about 1 MiB, 10,000 tags, 300 blocks.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "grab/download/download_plan.h"
+#include "grab/rewrite/edits.h"
 #include "grab/scan/collectors.h"
 
 
@@ -49,10 +53,10 @@ void BM_AllCollectors(benchmark::State& state) {
   state.counters["references"] = static_cast<double>(references);
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_AllCollectors)->RangeMultiplier(2)->Range(5000, 80000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_AllCollectors)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-// Tags that name nothing: the scan alone.
+// Tags that name nothing, nine bytes each: the scan alone (160,000 tags: about 1.4 MB).
 void BM_HarmlessTags(benchmark::State& state) {
   std::string page;
   for (int i = 0; i < state.range(0); ++i) page += "<b>x</b> ";
@@ -60,8 +64,31 @@ void BM_HarmlessTags(benchmark::State& state) {
   state.counters["page_bytes"] = static_cast<double>(page.size());
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_HarmlessTags)->RangeMultiplier(2)->Range(20000, 320000)->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_HarmlessTags)->Arg(20000)->Arg(40000)->Arg(80000)->Arg(160000)->Arg(320000)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// N distinct images: their addresses de-duplicated and named, then the page
+// written again with a link for each (to /dev/null's folder of a temporary file).
+void BM_PlanNameAndRewrite(benchmark::State& state) {
+  std::string page;
+  for (int i = 0; i < state.range(0); ++i) page += "<img src=\"img/p" + std::to_string(i) + ".gif\">";
+  const std::string path = std::filesystem::temp_directory_path() / "lumivex-bench-page.html";
+  const PageBase base = PageBaseFor("http://shop.test", "http://shop.test/index.html");
+  for (auto _ : state) {
+    const Sites sites = CollectPageReferences(ScanPage(page), ScanContext{0});
+    DownloadPlan plan;
+    std::vector<Edit> edits;
+    for (const ReferenceSite& site : sites) {
+      const PlannedFetch* fetch = plan.Add(site, Text::FromBytesUpToZero(site.written), base);
+      if (fetch) edits.push_back({site.value, "indexdata/" + fetch->localName.str()});
+    }
+    WriteWithEdits(Text(path.c_str()), page, std::move(edits), std::uint64_t{1} << 30);
+  }
+  std::filesystem::remove(path);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PlanNameAndRewrite)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
 }  // namespace lumivex
