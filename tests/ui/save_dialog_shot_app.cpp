@@ -1,7 +1,9 @@
 // The window program with its save dialog open, photographed: writes a PNG of
-// the whole screen to the path given as the only argument, then ends. Run it
-// under a virtual X server to refresh docs/save-dialog.png:
-//   LUMIVEX_HOME=$(mktemp -d) xvfb-run -a build/tests/ui/ui_save_dialog_shot docs/save-dialog.png
+// the part of the screen that the window and the dialog cover to the path
+// given as the only argument, then ends. Run it under a virtual X server to
+// refresh docs/save-dialog.png:
+//   LANG=zh_CN.UTF-8 LUMIVEX_HOME=/tmp/lumivex \
+//     xvfb-run -a build/tests/ui/ui_save_dialog_shot docs/save-dialog.png
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -19,8 +21,12 @@ int main(int argc, char** argv) {
     // cancelled; the window closes after it.
     QTimer::singleShot(1500, [&window, output] {
       QWidget* dialog = QApplication::activeModalWidget();
-      const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-      const bool saved = screen.save(output);
+      QRect covered = window.frameGeometry();
+      if (dialog != nullptr) covered |= dialog->frameGeometry();
+      covered.adjust(-8, -8, 8, 8);
+      const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(
+          0, covered.x(), covered.y(), covered.width(), covered.height());
+      const bool saved = shot.save(output);
       if (dialog != nullptr) dialog->close();
       window.close();
       if (!saved) QCoreApplication::exit(1);
