@@ -32,6 +32,18 @@ expect_file share/man/man1/lumivex-cli.1
 version=$("$prefix/bin/lumivex-cli" --version)
 [ "$version" = "lumivex-cli 1.1" ] || fail "installed lumivex-cli --version said: $version"
 
+# Installed, the program keeps its files in the user's data folder, even
+# where bin/ is writable (as ~/.local/bin is): the counter file of the default
+# path is written before the run, which fails at once on a closed port.
+data_home="$prefix/data-home"
+LUMIVEX_HOME= XDG_DATA_HOME="$data_home" no_proxy='*' \
+  "$prefix/bin/lumivex-cli" -q http://127.0.0.1:9/ >/dev/null 2>&1 || true
+if [ -f "$data_home/lumivex/默认文件名编号.txt" ] && ! ls "$prefix/bin" | grep -q '\.txt$'; then
+  echo "ok: program folder \$XDG_DATA_HOME/lumivex"
+else
+  fail "the installed program did not keep its files in \$XDG_DATA_HOME/lumivex"
+fi
+
 # man renders the page; groff's warnings (bad requests, lines it cannot fit)
 # go to standard error.
 page=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/lumivex-cli.1" 2>"$prefix/man-warnings")
