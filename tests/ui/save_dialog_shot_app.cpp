@@ -1,9 +1,9 @@
 // The window program with its save dialog open, photographed: writes a PNG of
 // the part of the screen that the window and the dialog cover to the path
 // given as the only argument, then ends. Run it under a virtual X server to
-// refresh docs/save-dialog.png:
-//   LANG=zh_CN.UTF-8 LUMIVEX_HOME=/tmp/lumivex \
-//     xvfb-run -a build/tests/ui/ui_save_dialog_shot docs/save-dialog.png
+// refresh docs/save-dialog.png (one command line):
+//   LANG=zh_CN.UTF-8 LUMIVEX_HOME=/tmp/lumivex
+//   xvfb-run -a build/tests/ui/ui_save_dialog_shot docs/save-dialog.png
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
