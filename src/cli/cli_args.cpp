@@ -86,50 +86,28 @@ std::function<void(const int&)> StoreSeconds(std::chrono::milliseconds& target) 
 }
 
 // The whole command line; every option writes into `args`. The help flag is
-// an ordinary one: ParseArgs finds it before CLI11 checks anything. The
-// descriptions are for reading this code: the help shown is kUsage.
+// an ordinary one: ParseArgs finds it before CLI11 checks anything, and the
+// help shown is kUsage, so the options carry no descriptions of their own.
 void DeclareOptions(CLI::App& app, CliArgs& args) {
   app.set_help_flag();
-  app.add_flag("-h,--help", args.showHelp, "Show this help and exit");
-  app.add_flag("--version", args.showVersion, "Show the version and exit");
-  app.add_option("URL", args.url, "The page to copy; without scheme:// it is fetched as http://URL")
-      ->type_name("");
-  app.add_option("-o,--output", args.output,
-                 "Where the page is saved; an existing folder or a path ending in / gets index.html.\n"
-                 "Missing folders are created. Default: the next numbered index<N>.html in the\n"
-                 "program's folder")
-      ->type_name("PATH");
-  CLI::Option* quiet = app.add_flag("-q,--quiet", args.quiet,
-                                    "Print only failure lines, the offline check and the summary");
-  app.add_flag("-v,--verbose", args.verbose,
-               "After the run, list the copy's missing and network references")
-      ->excludes(quiet);
-  app.add_option("-j,--jobs", args.options.jobs, "Transfers in flight at once (1 to 64)")
-      ->type_name("N")
-      ->check(WholeNumberFrom(1, 64))
-      ->default_val(args.options.jobs);
-  app.add_option_function<int>("--timeout", StoreSeconds(args.options.resourceDeadline),
-                               "Longest time one resource may take, start to last byte (default 120)")
-      ->type_name("SECONDS")
+  app.add_flag("-h,--help", args.showHelp);
+  app.add_flag("--version", args.showVersion);
+  app.add_option("URL", args.url);
+  app.add_option("-o,--output", args.output);
+  CLI::Option* quiet = app.add_flag("-q,--quiet", args.quiet);
+  app.add_flag("-v,--verbose", args.verbose)->excludes(quiet);
+  app.add_option("-j,--jobs", args.options.jobs)->check(WholeNumberFrom(1, 64));
+  app.add_option_function<int>("--timeout", StoreSeconds(args.options.resourceDeadline))
       ->check(WholeNumberFrom(1, kLongestDeadlineSeconds));
-  app.add_option_function<int>("--page-timeout", StoreSeconds(args.options.pageDeadline),
-                               "Longest time the page itself may take (default 300)")
-      ->type_name("SECONDS")
+  app.add_option_function<int>("--page-timeout", StoreSeconds(args.options.pageDeadline))
       ->check(WholeNumberFrom(1, kLongestDeadlineSeconds));
   app.add_option_function<std::string>(
-         "--max-size", StoreByteCount("--max-size", args.options.fetch.maxBodyBytes),
-         "Largest body of one fetch; a larger one fails (default 256M)")
-      ->type_name("BYTES");
+      "--max-size", StoreByteCount("--max-size", args.options.fetch.maxBodyBytes));
   app.add_option_function<std::string>(
-         "--max-total", StoreByteCount("--max-total", args.options.runByteBudget),
-         "What the whole run may download; past it the rest is not fetched (default 1G)")
-      ->type_name("BYTES");
-  app.add_option("--scan-pause", args.options.scanPauseMs,
-                 "Pause of the page scans per handled tag, block or value (default 1, 0: none)")
-      ->type_name("MS")
+      "--max-total", StoreByteCount("--max-total", args.options.runByteBudget));
+  app.add_option("--scan-pause", args.options.scanPauseMs)
       ->check(WholeNumberFrom(0, kLongestPauseMs));
 }
-
 
 // --help and --version are looked for before anything is checked, so that
 // they answer even beside a mistake, as users expect of them.

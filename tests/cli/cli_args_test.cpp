@@ -119,6 +119,25 @@ TEST(ParseArgsTest, HelpAndVersionAnswerBesideMistakes) {
   EXPECT_EQ(afterDashes.args->url, "--help");
 }
 
+// The help writes the defaults out; they must be the ones a run gets.
+TEST(UsageTextTest, StatesTheRunDefaults) {
+  const RunOptions defaults;
+  using std::chrono::duration_cast;
+  const std::string usage = UsageText();
+  for (const std::string& expected : {
+           "1 to 64 (default " + std::to_string(defaults.jobs) + ")",
+           "resource may take (default " +
+               std::to_string(duration_cast<seconds>(defaults.resourceDeadline).count()) + ")",
+           "page itself may take (default " +
+               std::to_string(duration_cast<seconds>(defaults.pageDeadline).count()) + ")",
+           "one fetch (default " + std::to_string(defaults.fetch.maxBodyBytes >> 20) + "M)",
+           "may download (default " + std::to_string(defaults.runByteBudget >> 30) + "G)",
+           "per handled tag (default " + std::to_string(defaults.scanPauseMs) + ",",
+       }) {
+    EXPECT_NE(usage.find(expected), std::string::npos) << expected;
+  }
+}
+
 TEST(ByteCountTest, DigitsWithAnOptionalBinarySuffix) {
   struct Case {
     const char* text;
