@@ -1,27 +1,37 @@
-// The command line of lumivex-cli.
+// The command line of lumivex-cli, read with CLI11.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "grab/run_options.h"
+
 namespace lumivex::cli {
 
 struct CliArgs {
   std::string url;
-  std::optional<std::string> mainPagePath;  // as given, relative to the caller's folder
-  int scanPauseMs = 1;
+  std::optional<std::string> output;  // -o as given, relative to the caller's folder
+  bool quiet = false;                 // only the outcome and failure lines
+  bool verbose = false;               // the offline check's references after the run
+  RunOptions options;                 // jobs, deadlines, size caps and scan pause
   bool showHelp = false;
   bool showVersion = false;
 };
 
 struct ParsedArgs {
   std::optional<CliArgs> args;  // set when the command line is usable
-  std::string error;            // what is wrong otherwise
+  std::string error;            // one line saying what is wrong otherwise
 };
 
+// `arguments` without the program name. --help and --version win over any
+// other mistake, as users expect of them.
 ParsedArgs ParseArgs(const std::vector<std::string>& arguments);
 
-extern const char* const kUsage;
+// The whole --help text, exit statuses included.
+std::string UsageText();
+
+// "lumivex-cli 1.1".
+std::string VersionText();
 
 }  // namespace lumivex::cli

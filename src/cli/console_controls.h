@@ -1,17 +1,37 @@
 // The run's boxes for the command line: the status log goes to standard
-// output as it grows, with plain line ends.
+// output as it grows, with plain line ends; in quiet mode only the lines that
+// KeptWhenQuiet() keeps.
 #pragma once
+
+#include <string>
 
 #include "grab/memory_controls.h"
 
 namespace lumivex::cli {
 
+enum class StatusEcho {
+  EveryLine,     // each piece printed the moment it is appended
+  OutcomeLines,  // whole lines only, filtered by KeptWhenQuiet()
+};
+
 class ConsoleControls : public MemoryControls {
  public:
-  using MemoryControls::MemoryControls;
+  ConsoleControls(Text pageAddress, StatusEcho echo);
+
+  // After the run: prints what is left of a last line and ends the output
+  // with a line end.
+  void FinishOutput();
 
  protected:
   void OnStatusAppended(const Text& piece) override;
+
+ private:
+  void Print(const std::string& bytes);
+  void PrintKeptLines();
+
+  StatusEcho echo_;
+  std::string unfinishedLine_;  // quiet mode: bytes after the last line end
+  bool atLineStart_ = true;
 };
 
 }  // namespace lumivex::cli

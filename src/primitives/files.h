@@ -58,8 +58,8 @@ bool IsRealFolder(const Text& path);
 bool CreateFolder(const Text& path);
 
 // The program's folder, without a trailing "/": LUMIVEX_HOME when set; else
-// the executable's folder when writable; else $XDG_DATA_HOME/lumivex (default
-// ~/.local/share/lumivex), created when missing.
+// the executable's folder when writable and not an installation's bin/; else
+// $XDG_DATA_HOME/lumivex (default ~/.local/share/lumivex), created when missing.
 Text RunDirectory();
 
 void PauseMs(int milliseconds);

@@ -48,6 +48,15 @@ std::string UserDataFolder() {
   return WithoutTrailingSlashes(dataHome) + "/lumivex";
 }
 
+// A build folder or an unpacked copy keeps its files beside the program. An
+// installed program's bin/ is shared with every other program, and with a
+// prefix such as ~/.local it is writable too: its files go to the user's
+// data folder instead.
+bool IsOwnWritableFolder(const std::string& executableFolder) {
+  if (executableFolder.empty() || ::access(executableFolder.c_str(), W_OK) != 0) return false;
+  return std::filesystem::path(executableFolder).filename() != "bin";
+}
+
 void CreateFoldersIfMissing(const std::string& folder) {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
@@ -62,9 +71,7 @@ Text RunDirectory() {
     return Text(folder.c_str());
   }
   const std::string executableFolder = ExecutableFolder();
-  if (!executableFolder.empty() && ::access(executableFolder.c_str(), W_OK) == 0) {
-    return Text(executableFolder.c_str());
-  }
+  if (IsOwnWritableFolder(executableFolder)) return Text(executableFolder.c_str());
   const std::string dataFolder = UserDataFolder();
   if (dataFolder.empty()) return Text(executableFolder.c_str());
   CreateFoldersIfMissing(dataFolder);

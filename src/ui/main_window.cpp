@@ -1,19 +1,24 @@
 #include "ui/main_window.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 
 #include "grab/names/address.h"
-#include "grab/run_driver.h"
 #include "grab/save_locations.h"
+#include "ui/address_input.h"
 #include "ui/message_box.h"
 #include "ui/text_conversion.h"
 
@@ -24,13 +29,28 @@ RunBoxes BoxesOf(const WindowControls& controls) {
   return RunBoxes{controls.pageAddress, controls.mainPagePath, controls.dataPath, controls.status};
 }
 
+bool OpenOnDesktop(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+// Enter, Return or Space: what opens a focused link from the keyboard.
+bool IsActivationKey(const QEvent& event) {
+  if (event.type() != QEvent::KeyPress) return false;
+  const int key = static_cast<const QKeyEvent&>(event).key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
+
+QString DataFolderOf(const QString& mainPagePath) {
+  return ToQString(DataPath(DeriveSaveLocations(ToText(mainPagePath))));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(RunOptions options, QWidget* parent)
     : QWidget(parent),
       options_(std::move(options)),
       controls_(BuildWindow(*this)),
-      runControls_(BoxesOf(controls_)) {
+      runControls_(BoxesOf(controls_)),
+      openUrl_(OpenOnDesktop) {
+  CreateSavedCopyActions();
   ConnectHandlers();
   CentreOnScreen();
   AssignDefaultSavePath(runControls_, job_);
@@ -43,17 +63,39 @@ MainWindow::~MainWindow() {
 
 bool MainWindow::RunInProgress() const { return runInProgress_; }
 
+void MainWindow::SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
+
 void MainWindow::ConnectHandlers() {
   connect(controls_.start, &QPushButton::clicked, this, &MainWindow::StartGrab);
   connect(controls_.pageAddress, &QLineEdit::returnPressed, this, &MainWindow::StartGrab);
   connect(controls_.mainPagePath, &QLineEdit::returnPressed, this, &MainWindow::StartGrab);
   controls_.mainPagePath->installEventFilter(this);
+  controls_.dataPath->installEventFilter(this);
+  controls_.customProgramsLink->installEventFilter(this);
   connect(controls_.paste, &QPushButton::clicked, this, &MainWindow::PasteAddress);
   connect(controls_.browse, &QPushButton::clicked, this, &MainWindow::BrowseMainPagePath);
   connect(controls_.status, &QPlainTextEdit::textChanged, this, &MainWindow::MoveStatusCaretToEnd);
   connect(controls_.customProgramsLink, &QLabel::linkActivated, this,
-          [](const QString& target) { QDesktopServices::openUrl(QUrl(target)); });
-  connect(this, &MainWindow::runFinished, this, &MainWindow::JoinFinishedWorker);
+          [this](const QString& target) { OpenUrl(QUrl(target)); });
+  for (QLineEdit* box : {controls_.mainPagePath, controls_.dataPath}) {
+    box->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(box, &QWidget::customContextMenuRequested, this,
+            [this, box](const QPoint& place) { ShowBoxMenu(box, place); });
+  }
+}
+
+void MainWindow::CreateSavedCopyActions() {
+  openPage_ = new QAction(QStringLiteral("打开网页"), this);
+  openPage_->setObjectName(QStringLiteral("打开网页"));
+  openDataFolder_ = new QAction(QStringLiteral("打开数据文件夹"), this);
+  openDataFolder_->setObjectName(QStringLiteral("打开数据文件夹"));
+  connect(openPage_, &QAction::triggered, this, [this] {
+    if (savedCopy_) OpenUrl(QUrl::fromLocalFile(savedCopy_->page));
+  });
+  connect(openDataFolder_, &QAction::triggered, this, [this] {
+    if (savedCopy_) OpenUrl(QUrl::fromLocalFile(savedCopy_->dataFolder));
+  });
+  ShowSavedCopy(std::nullopt);
 }
 
 void MainWindow::CentreOnScreen() {
@@ -70,10 +112,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == controls_.mainPagePath && event->type() == QEvent::FocusOut) {
     DeriveSaveLocations(runControls_, job_);
   }
+  // Double-clicking the data path opens the folder of the copy just made;
+  // before there is one it selects a word, as in any box.
+  if (watched == controls_.dataPath && event->type() == QEvent::MouseButtonDblClick && savedCopy_) {
+    openDataFolder_->trigger();
+    return true;
+  }
+  if (watched == controls_.customProgramsLink && IsActivationKey(*event)) {
+    OpenUrl(QUrl(kChatPage));
+    return true;
+  }
   return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (RunInProgress() && !closeWithoutAsking_ && !ConfirmEndDuringRun()) {
+    event->ignore();
+    return;
+  }
   // From here on a run still in progress no longer reaches the boxes: each of
   // its calls returns at once, so it can neither block the window's end nor
   // write into a box that is going away.
@@ -81,11 +137,33 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+bool MainWindow::ConfirmEndDuringRun() {
+  QMessageBox question(QMessageBox::Question, windowTitle(), kEndDuringRunQuestion,
+                       QMessageBox::Yes | QMessageBox::No, this);
+  question.setObjectName(QStringLiteral("退出确认"));
+  // Enter alone must not throw a run away.
+  question.setDefaultButton(QMessageBox::No);
+  endQuestion_ = &question;
+  const int answer = question.exec();
+  endQuestion_ = nullptr;
+  // A termination signal that came while the question was open ends the
+  // program whatever the answer.
+  return answer == QMessageBox::Yes || closeWithoutAsking_;
+}
+
+void MainWindow::CloseWithoutAsking() {
+  closeWithoutAsking_ = true;
+  // The close that asked goes on once its question is gone.
+  if (endQuestion_ != nullptr) endQuestion_->reject();
+  QApplication::closeAllWindows();
+}
+
 void MainWindow::StartGrab() {
   // One run at a time: a second worker would share this job state.
   if (RunInProgress()) return;
 
-  const Text address = WithDefaultScheme(TrimSpaces(ToText(controls_.pageAddress->text())));
+  const Text address = WithDefaultScheme(
+      WithoutDoubledScheme(TrimSpaces(ToText(controls_.pageAddress->text()))));
   controls_.pageAddress->setText(ToQString(address));
   if (address.empty() || TextEquals(address, "http://")) {
     ShowInformation(QStringLiteral("请输入欲下载的网页地址！"));
@@ -103,21 +181,59 @@ void MainWindow::StartGrab() {
 }
 
 void MainWindow::StartWorker() {
-  JoinFinishedWorker();
+  if (worker_.joinable()) worker_.join();
   runInProgress_ = true;
+  // The copy the menus offer is the last run's: a new run may overwrite it.
+  ShowSavedCopy(std::nullopt);
+  ShowRunInProgress(controls_, true);
   worker_ = std::thread([this] {
-    RunGrab(runControls_, job_, options_);
-    runInProgress_ = false;
-    // Delivered on the window's thread; the destructor joins the worker before
-    // the window goes, and a finish not yet delivered goes with it.
-    QMetaObject::invokeMethod(this, &MainWindow::runFinished, Qt::QueuedConnection);
+    const RunOutcome outcome = RunGrab(runControls_, job_, options_);
+    // The outcome travels by value in the queued call, so the window's thread
+    // never reads what this thread writes. A window destroyed before the call
+    // is delivered drops it: its destructor joins this thread first.
+    QMetaObject::invokeMethod(
+        this, [this, outcome] { TakeRunOutcome(outcome); }, Qt::QueuedConnection);
   });
 }
 
-void MainWindow::JoinFinishedWorker() {
-  // The worker ends right after RunGrab returns, so this waits for nothing.
-  if (!RunInProgress() && worker_.joinable()) worker_.join();
+void MainWindow::TakeRunOutcome(const RunOutcome& outcome) {
+  // The worker ends right after posting this call, so this waits for nothing.
+  if (worker_.joinable()) worker_.join();
+  runInProgress_ = false;
+  ShowRunInProgress(controls_, false);
+  if (outcome.mainPageSaved) {
+    const QString page = ToQString(outcome.mainPagePath);
+    ShowSavedCopy(SavedCopy{page, DataFolderOf(page)});
+  }
+  emit runFinished();
 }
+
+void MainWindow::ShowSavedCopy(std::optional<SavedCopy> copy) {
+  savedCopy_ = std::move(copy);
+  openPage_->setEnabled(savedCopy_.has_value());
+  openDataFolder_->setEnabled(savedCopy_.has_value());
+  if (!savedCopy_) {
+    controls_.mainPagePath->setToolTip(QString());
+    controls_.dataPath->setToolTip(QString());
+    return;
+  }
+  controls_.mainPagePath->setToolTip(
+      QStringLiteral("右键菜单“打开网页”：%1\n“打开数据文件夹”：%2").arg(savedCopy_->page, savedCopy_->dataFolder));
+  controls_.dataPath->setToolTip(
+      QStringLiteral("双击打开数据文件夹：%1\n右键菜单可打开网页或数据文件夹").arg(savedCopy_->dataFolder));
+}
+
+void MainWindow::ShowBoxMenu(QLineEdit* box, const QPoint& place) {
+  // The box's own menu (copy, select all …) with the copy's two actions below.
+  std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+  menu->setObjectName(QStringLiteral("保存地址菜单"));
+  menu->addSeparator();
+  menu->addAction(openPage_);
+  menu->addAction(openDataFolder_);
+  menu->exec(box->mapToGlobal(place));
+}
+
+void MainWindow::OpenUrl(const QUrl& url) { openUrl_(url); }
 
 void MainWindow::PasteAddress() {
   // Written even while a run holds the box read-only; no text empties it.

@@ -3,18 +3,34 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include <QString>
 #include <QWidget>
 
 #include "grab/job_state.h"
+#include "grab/run_driver.h"
 #include "grab/run_options.h"
 #include "ui/save_path_dialog.h"
 #include "ui/window_layout.h"
 #include "ui/window_run_controls.h"
 
+class QAction;
+class QLineEdit;
+class QMessageBox;
+class QUrl;
+
 namespace lumivex::ui {
+
+// Hands an address to the desktop (a browser, a file manager); false when
+// nothing took it. The window's default is QDesktopServices::openUrl.
+using UrlOpener = std::function<bool(const QUrl&)>;
+
+// The question asked when the window is closed during a run.
+inline const QString kEndDuringRunQuestion = QStringLiteral("下载尚未完成，确定退出吗？");
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -31,8 +47,16 @@ class MainWindow : public QWidget {
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
-  // From the start of a run by StartGrab until RunGrab has returned.
+  // From the start of a run by StartGrab until the window has taken the run's
+  // outcome, on its own thread, after RunGrab returned.
   bool RunInProgress() const;
+
+  // Replaces what opens the link, the saved page and the data folder.
+  void SetUrlOpener(UrlOpener opener);
+
+  // For a termination signal: closes every window of the program, an open
+  // dialog or question included, and this window's close asks nothing.
+  void CloseWithoutAsking();
 
  public slots:
   // The start action of 开始下载 and of Enter in the two path boxes: checks
@@ -41,27 +65,47 @@ class MainWindow : public QWidget {
   void StartGrab();
 
  signals:
-  // On the window's thread, after a run has returned.
+  // On the window's thread, after a run has returned and its outcome is shown.
   void runFinished();
 
  protected:
+  // During a run, asks kEndDuringRunQuestion first; No keeps the window.
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The copy of the last run, when that run saved its page.
+  struct SavedCopy {
+    QString page;
+    QString dataFolder;
+  };
+
   void ConnectHandlers();
+  void CreateSavedCopyActions();
   void CentreOnScreen();
   void PasteAddress();
   void BrowseMainPagePath();
   void MoveStatusCaretToEnd();
   void StartWorker();
-  void JoinFinishedWorker();
+  void TakeRunOutcome(const RunOutcome& outcome);
+  void ShowSavedCopy(std::optional<SavedCopy> copy);
+  void ShowBoxMenu(QLineEdit* box, const QPoint& place);
+  void OpenUrl(const QUrl& url);
+  bool ConfirmEndDuringRun();
 
   RunOptions options_;
   WindowControls controls_;
   WindowRunControls runControls_;
   std::unique_ptr<SavePathDialog> saveDialog_;  // made at its first opening
   JobState job_;
+  UrlOpener openUrl_;
+
+  std::optional<SavedCopy> savedCopy_;
+  QAction* openPage_ = nullptr;        // 打开网页
+  QAction* openDataFolder_ = nullptr;  // 打开数据文件夹
+
+  QMessageBox* endQuestion_ = nullptr;  // while kEndDuringRunQuestion is open
+  bool closeWithoutAsking_ = false;
 
   std::thread worker_;
   std::atomic<bool> runInProgress_{false};

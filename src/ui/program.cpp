@@ -7,6 +7,7 @@
 
 #include "primitives/files.h"
 #include "ui/main_window.h"
+#include "ui/qt_translations.h"
 #include "ui/termination_signals.h"
 #include "ui/text_conversion.h"
 
@@ -15,6 +16,10 @@ namespace lumivex::ui {
 int RunWindowProgram(int argc, char** argv, const std::function<void(MainWindow&)>& afterShown) {
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(true);
+  // Ties the window to lumivex.desktop (its name and icon in the desktop's
+  // task bar).
+  QGuiApplication::setDesktopFileName(QStringLiteral("lumivex"));
+  InstallQtTranslations(application);
 
   // The counter file, the list files and relative main page paths all live
   // in the program's folder.
@@ -23,11 +28,12 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(MainWindow&
   // Caught before the window exists, so a signal never ends the program by
   // its default action once the window has touched the counter file.
   TerminationSignals terminationSignals;
-  QObject::connect(&terminationSignals, &TerminationSignals::received, &application,
-                   [] { QApplication::closeAllWindows(); });
 
   // The job state is the window's: it goes when the window goes.
   MainWindow window;
+  // A signal is no user who could answer the question of a close during a run.
+  QObject::connect(&terminationSignals, &TerminationSignals::received, &window,
+                   [&window] { window.CloseWithoutAsking(); });
   window.show();
   if (afterShown) afterShown(window);
 

@@ -62,7 +62,13 @@ QLabel* MakeCustomProgramsLink(QWidget& parent) {
   auto* link = MakeControl<QLabel>(parent, "超级链接框1", QRect(413, 108, 154, 22));
   link->setTextFormat(Qt::RichText);
   link->setText(QStringLiteral("<a href=\"%1\">程序定制：%2</a>").arg(kChatPage, kMakerNickname));
-  link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  // Qt's keyboard access to links inside a label keeps Shift+Tab walking
+  // within the label for good; the label takes the focus as a whole instead,
+  // shows it with a dotted frame, and the window opens the link on Enter.
+  link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  link->setFocusPolicy(Qt::StrongFocus);
+  link->setStyleSheet(QStringLiteral("QLabel { border: 1px solid transparent; }"
+                                     "QLabel:focus { border: 1px dotted palette(text); }"));
   link->setToolTip(kChatPage);
   return link;
 }
@@ -72,6 +78,8 @@ QPlainTextEdit* MakeStatusBox(QGroupBox& group) {
   status->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   status->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   status->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The log holds no tabs worth typing; Tab moves on, as everywhere else.
+  status->setTabChangesFocus(true);
   SetBoxColours(*status, Qt::white);
   return status;
 }
@@ -93,6 +101,17 @@ void SetUpWindowFrame(QWidget& window) {
   window.setAutoFillBackground(true);
   window.setWindowTitle(kWindowTitle);
   window.setWindowIcon(WindowIcon());
+}
+
+// The order a keyboard user meets the controls in. The recommendation page
+// and the read-only data path box take the focus only when clicked: neither
+// has anything to type into.
+void SetTabOrder(const WindowControls& c) {
+  c.recommendationPage->setFocusPolicy(Qt::ClickFocus);
+  c.dataPath->setFocusPolicy(Qt::ClickFocus);
+  QWidget* const order[] = {c.pageAddress, c.paste, c.mainPagePath, c.browse,
+                            c.start,       c.status, c.customProgramsLink};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
 }  // namespace
@@ -124,7 +143,16 @@ WindowControls BuildWindow(QWidget& window) {
                                      QStringLiteral("开始下载"));
   c.dataPath = MakeEditBox(window, "数据保存地址", QRect(8, 370, 472, 20), QString(), kLightGrey);
   c.dataPath->setReadOnly(true);
+
+  SetTabOrder(c);
+  c.pageAddress->setFocus();
+  c.pageAddress->selectAll();
   return c;
+}
+
+void ShowRunInProgress(const WindowControls& controls, bool inProgress) {
+  controls.start->setEnabled(!inProgress);
+  SetBoxColours(*controls.pageAddress, inProgress ? kLightGrey : QColor(Qt::white));
 }
 
 }  // namespace lumivex::ui

@@ -43,7 +43,15 @@ struct WindowControls {
 
 // Gives `window` its frame (fixed, with a close box but no minimise or
 // maximise, dialog background, title, icon, and the client area that makes an
-// outer size of 582 × 430) and creates the controls as its children.
+// outer size of 582 × 430) and creates the controls as its children. Tab
+// goes address → paste → main page path → browse → start → status → link and
+// round again; the focus starts in the address box with its text selected,
+// so typing replaces the "http://" it starts with.
 WindowControls BuildWindow(QWidget& window);
+
+// While a run goes on, 开始下载 is disabled and the address box, which the run
+// holds read-only, looks it: grey like the other boxes the user cannot change
+// now. `false` restores both.
+void ShowRunInProgress(const WindowControls& controls, bool inProgress);
 
 }  // namespace lumivex::ui

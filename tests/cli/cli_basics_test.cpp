@@ -1,5 +1,5 @@
-// The command line's contract: arguments, exit status, where the page goes
-// and the status log on standard output.
+// The command line's contract, as a user meets it: where the page goes, what
+// is printed, the usage error and the exit status of real runs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "cli/child_process.h"
+#include "cli/quiet_lines.h"
+#include "support/quick_run.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
 namespace lumivex {
 namespace {
+
+namespace fs = std::filesystem;
 
 using test::ProgramRun;
 using test::ReadFileContents;
@@ -31,28 +35,67 @@ class CliTest : public ::testing::Test {
     settings.deadline = std::chrono::seconds(60);
     return test::RunProgram(LUMIVEX_CLI_PATH, arguments, settings);
   }
+
+  std::string InWork(const std::string& relative) const { return work.path() + "/" + relative; }
 };
+
+// An address on which nothing listens: the port of a server that has gone.
+std::string ClosedAddress() {
+  int freePort = 0;
+  {
+    TestServer closed;
+    freePort = closed.Port();
+  }
+  return "http://127.0.0.1:" + std::to_string(freePort) + "/page.html";
+}
 
 const char* const kPassHeaders =
     "开始下载CSS文件\n开始下载JS文件\n开始下载IMG图片\n开始下载网页内CSS背景图片\n"
     "开始下载网页内SWF文件\n开始下载其他资源\n开始下载CSS文件内背景图片\n";
 
-TEST_F(CliTest, CopiesToAPathRelativeToTheCurrentFolder) {
+TEST_F(CliTest, PrintsTheStatusLogAndSavesWhereOutputSays) {
   TestServer server;
   server.Serve("/page.html", "<p>hello</p>");
-  std::filesystem::create_directory(work.path() + "/out");
+  fs::create_directory(InWork("out"));
 
   const ProgramRun run = Cli({server.Url("/page.html"), "-o", "out/index.html", "--scan-pause", "0"});
 
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(ReadFileContents(work.path() + "/out/index.html"), "<p>hello</p>");
+  EXPECT_EQ(ReadFileContents(InWork("out/index.html")), "<p>hello</p>");
   EXPECT_EQ(run.out, "开始下载网页\n开始获取网页编码\n网页编码为： UTF-8\n" + server.Url("/page.html") +
                          " 下载成功！\n" + kPassHeaders + "离线检查：本地 0 个，缺失 0 个，网络 0 个\n" +
-                         "共保存 1 个文件，失败 0 个；主页面：" + work.path() + "/out/index.html\n运行完成！\n");
-  EXPECT_TRUE(std::filesystem::is_directory(work.path() + "/out/indexdata"));
+                         "共保存 1 个文件，失败 0 个；主页面：" + InWork("out/index.html") + "\n运行完成！\n");
+  EXPECT_TRUE(fs::is_directory(InWork("out/indexdata")));
 }
 
-TEST_F(CliTest, WithoutAPathUsesTheNextNumberedDefault) {
+TEST_F(CliTest, OutputCreatesMissingFoldersAndFillsFolders) {
+  fs::create_directory(InWork("existing"));
+  struct Case {
+    const char* name;
+    std::string output;    // as given to -o
+    std::string saved;     // where the page lands, under the working folder
+  };
+  const Case cases[] = {
+      {"missing folders of a file path", "new/deeper/page.html", "new/deeper/page.html"},
+      {"an existing folder gets index.html", "existing", "existing/index.html"},
+      {"a path ending in / is a folder, created", "fresh/copy/", "fresh/copy/index.html"},
+      {"the current folder", ".", "index.html"},
+      {"dot segments are resolved first", "a/../b/./c.html", "b/c.html"},
+  };
+  TestServer server;
+  server.Serve("/page.html", "<p>hello</p>");
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const ProgramRun run = Cli({server.Url("/page.html"), "-o", row.output, "--scan-pause", "0"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFileContents(InWork(row.saved)), "<p>hello</p>");
+    const fs::path saved(InWork(row.saved));
+    EXPECT_TRUE(fs::is_directory(saved.parent_path() / (saved.stem().string() + "data")));
+  }
+  EXPECT_FALSE(fs::exists(InWork("a")));
+}
+
+TEST_F(CliTest, WithoutOutputUsesTheNextNumberedDefault) {
   TestServer server;
   server.Serve("/page.html", "<p>hello</p>");
   const ProgramRun run = Cli({server.Url("/page.html")});
@@ -61,51 +104,131 @@ TEST_F(CliTest, WithoutAPathUsesTheNextNumberedDefault) {
   EXPECT_EQ(ReadFileContents(home.path() + "/默认文件名编号.txt"), "1");
 }
 
-TEST_F(CliTest, PageNotSavedExitsWithOne) {
-  int freePort = 0;
-  {
-    TestServer closed;
-    freePort = closed.Port();
-  }
-  const std::string address = "http://127.0.0.1:" + std::to_string(freePort) + "/page.html";
-  const ProgramRun run = Cli({address, "-o", "index.html"});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.out.find(address + " 下载失败！（无法连接）\n"), std::string::npos) << run.out;
-  EXPECT_FALSE(std::filesystem::exists(work.path() + "/index.html"));
+TEST_F(CliTest, UsageErrorIsTwoLinesOnStandardError) {
+  TestServer server;
+  const ProgramRun run = Cli({server.Url("/page.html"), "--fast"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "lumivex-cli: unknown option: --fast\nTry 'lumivex-cli --help'.\n");
+  EXPECT_EQ(run.out, "");
 }
 
 TEST_F(CliTest, UsageErrorsNeverStartARun) {
   TestServer server;
   const std::string url = server.Url("/page.html");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {url, url},
+      {url, "-o"},
+      {url, "-j", "65"},
+      {url, "--max-size", "lots"},
+      {url, "--scan-pause", "-1"},
+      {url, "-q", "-v"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const ProgramRun run = Cli(arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    const std::vector<std::string> lines = test::SplitLines(run.err, "\n");
+    ASSERT_EQ(lines.size(), 2u) << run.err;
+    EXPECT_TRUE(lines[0].starts_with("lumivex-cli: ")) << run.err;
+    EXPECT_EQ(lines[1], "Try 'lumivex-cli --help'.");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(server.RequestCount(), 0u);
+  EXPECT_FALSE(fs::exists(home.path() + "/默认文件名编号.txt"));
+}
+
+TEST_F(CliTest, OutputThatCannotBeMadeIsNotSaved) {
+  TestServer server;
+  server.Serve("/page.html", "<p>hello</p>");
+  test::WriteFileContents(InWork("plain-file"), "in the way");
+
+  const ProgramRun run = Cli({server.Url("/page.html"), "-o", "plain-file/index.html"});
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.starts_with("lumivex-cli: cannot create the folder " + InWork("plain-file")))
+      << run.err;
+  EXPECT_EQ(test::SplitLines(run.err, "\n").size(), 1u) << run.err;
+  EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+TEST_F(CliTest, ExitStatusOfRealRuns) {
+  TestServer server;
+  server.Serve("/page.html", "<p>hello</p>");
+  server.Serve("/gone.html", test::Reply{404, "<p>not here</p>"});
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
+    int exitCode;
   };
   const Case cases[] = {
-      {"no URL", {}},
-      {"two URLs", {url, url}},
-      {"unknown option", {url, "--fast"}},
-      {"-o without a path", {url, "-o"}},
-      {"folder of -o missing", {url, "-o", "missing/index.html"}},
-      {"-o names a folder", {url, "-o", "."}},
-      {"pause not a number", {url, "--scan-pause", "soon"}},
-      {"negative pause", {url, "--scan-pause", "-1"}},
+      {"page and resources saved", {server.Url("/page.html"), "-o", "ok.html"}, 0},
+      {"page answered 404", {server.Url("/gone.html"), "-o", "gone.html"}, 1},
+      {"nothing listens", {ClosedAddress(), "-o", "closed.html"}, 1},
+      {"usage error", {server.Url("/page.html"), "-j", "0"}, 2},
+      {"help", {"--help"}, 0},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     const ProgramRun run = Cli(row.arguments);
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("lumivex-cli: "), std::string::npos);
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.out << run.err;
   }
-  EXPECT_EQ(server.RequestCount(), 0u);
-  EXPECT_FALSE(std::filesystem::exists(home.path() + "/默认文件名编号.txt"));
+  EXPECT_FALSE(fs::exists(InWork("gone.html")));
+  EXPECT_FALSE(fs::exists(InWork("closed.html")));
 }
 
-TEST_F(CliTest, HelpAndVersion) {
+// Waits for the engine to count its failure lines in RunOutcome::failures;
+// until then the run reports 0 failures and exits with 0. Enable it together
+// with that change.
+TEST_F(CliTest, PageSavedWithAFailedImageExitsWithThree) {
+  TestServer server;
+  server.Serve("/site/page.html", "<img src=\"img/missing.png\"><img src=\"img/here.png\">");
+  server.Serve("/site/img/here.png", "PNG", "image/png");
+
+  const ProgramRun run = Cli({server.Url("/site/page.html"), "-o", "page.html", "--scan-pause", "0"});
+
+  EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+  EXPECT_TRUE(fs::exists(InWork("page.html")));
+}
+
+TEST_F(CliTest, QuietKeepsOnlyFailuresAndTheOutcome) {
+  TestServer server;
+  server.Serve("/site/page.html", "<img src=\"img/missing.png\"><img src=\"img/here.png\">");
+  server.Serve("/site/img/here.png", "PNG", "image/png");
+
+  const ProgramRun run =
+      Cli({server.Url("/site/page.html"), "-o", "page.html", "--scan-pause", "0", "--quiet"});
+
+  EXPECT_NE(run.out.find("img/missing.png 下载失败！（HTTP 404）\n"), std::string::npos) << run.out;
+  for (const std::string& line : test::SplitLines(run.out, "\n")) {
+    EXPECT_TRUE(cli::KeptWhenQuiet(line)) << line;
+  }
+  EXPECT_EQ(run.out.find("下载成功！"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.ends_with("\n")) << run.out;
+  EXPECT_TRUE(fs::exists(InWork("pagedata/imghere.png")));
+}
+
+TEST_F(CliTest, QuietRunThatFailsSaysWhy) {
+  const std::string address = ClosedAddress();
+  const ProgramRun run = Cli({address, "-o", "index.html", "-q"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.out.starts_with(address + " 下载失败！（无法连接）\n")) << run.out;
+  EXPECT_EQ(run.out.find("开始下载网页"), std::string::npos) << run.out;
+}
+
+TEST_F(CliTest, HelpNamesEveryOptionAndExitStatus) {
   const ProgramRun help = Cli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("Usage: lumivex-cli URL [-o MAIN_PAGE_PATH]"), std::string::npos);
+  EXPECT_TRUE(help.out.starts_with("Usage: lumivex-cli URL [options]\n")) << help.out;
+  for (const char* expected :
+       {"--output PATH", "--quiet", "--verbose", "--jobs N", "--timeout SECONDS",
+        "--page-timeout SECONDS", "--max-size BYTES", "--max-total BYTES", "--scan-pause MS",
+        "0  the page and every resource were saved", "1  the page was not saved",
+        "2  usage error", "3  the page was saved, but at least one resource failed"}) {
+    EXPECT_NE(help.out.find(expected), std::string::npos) << expected;
+  }
+  EXPECT_EQ(help.err, "");
+
   const ProgramRun version = Cli({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "lumivex-cli 1.1\n");

@@ -207,7 +207,8 @@ class SiteCopyTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(copy_->run.timedOut) << "lumivex-cli did not finish\n" << copy_->run.out;
-    ASSERT_EQ(copy_->run.exitCode, 0) << copy_->run.out << copy_->run.err;
+    // The fixture names one script that answers 404: saved, with a failure.
+    ASSERT_EQ(copy_->run.exitCode, 3) << copy_->run.out << copy_->run.err;
   }
 
   static inline std::unique_ptr<SiteCopy> copy_;

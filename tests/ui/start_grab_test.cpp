@@ -68,6 +68,8 @@ void StartGrabTest::refusesWithMessage_data() {
       << "button" << QStringLiteral("\u3000http:// ") << kKeepPath << kNoAddress << "http://";
   QTest::newRow("bare http:// with the path unchosen: the address is checked first")
       << "enter in path" << "http://" << "选择主页面保存地址" << kNoAddress << "http://";
+  QTest::newRow("http:// twice is the bare http://")
+      << "button" << "http://http://" << kKeepPath << kNoAddress << "http://";
   QTest::newRow("path unchosen: the trimmed address with its scheme stays")
       << "button" << QStringLiteral(" example.test/page.html\u3000") << "选择主页面保存地址"
       << kNoSavePath << "http://example.test/page.html";
@@ -110,6 +112,18 @@ void StartGrabTest::startsWithAddressWrittenBack_data() {
       << QStringLiteral("\u3000 ") + local + " " << QStringLiteral("http://") + local << true;
   QTest::newRow("own scheme kept")
       << QStringLiteral("http://") + local << QStringLiteral("http://") + local << true;
+  // The box starts with "http://"; a whole address typed or pasted after it
+  // brings its own.
+  QTest::newRow("http:// twice: the inner address")
+      << QStringLiteral(" http://http://") + local << QStringLiteral("http://") + local << true;
+  QTest::newRow("doubled in capitals, three times")
+      << QStringLiteral("HTTP://Http://hTTp://") + local << QStringLiteral("hTTp://") + local << true;
+  // The inner https address is kept; the plain test server does not speak TLS.
+  QTest::newRow("http:// before https://")
+      << QStringLiteral("http://HTTPS://") + local << QStringLiteral("HTTPS://") + local << false;
+  QTest::newRow("a scheme later in the address stays")
+      << QStringLiteral("http://") + local + "?next=http://x"
+      << QStringLiteral("http://") + local + "?next=http://x" << true;
 }
 
 void StartGrabTest::startsWithAddressWrittenBack() {
@@ -136,6 +150,9 @@ void StartGrabTest::runHoldsAddressBoxAndIgnoresSecondStart() {
   HeldPage page;
   WindowUnderTest ui;
   auto* addressBox = Control<QLineEdit>(*ui.window, "网页地址");
+  auto* start = Control<QPushButton>(*ui.window, "开始下载");
+  const QColor editable = addressBox->palette().color(QPalette::Base);
+  const QColor heldLook = Control<QLineEdit>(*ui.window, "数据保存地址")->palette().color(QPalette::Base);
   auto* status = Control<QPlainTextEdit>(*ui.window, "运行状态");
   // Enough earlier lines for the log to scroll.
   QStringList earlier;
@@ -149,6 +166,10 @@ void StartGrabTest::runHoldsAddressBoxAndIgnoresSecondStart() {
   QTRY_COMPARE_WITH_TIMEOUT(page.Arrived(), 1, kRunStepWithinMs);
   QVERIFY(addressBox->isReadOnly());
   QVERIFY(ui.window->RunInProgress());
+  // Held boxes look like the read-only data path box; the start button is off.
+  QVERIFY(!start->isEnabled());
+  QCOMPARE(addressBox->palette().color(QPalette::Base), heldLook);
+  QVERIFY(heldLook != editable);
 
   // Paste writes the read-only box.
   QApplication::clipboard()->setText(QStringLiteral("  ") + QString::fromStdString(page.Url()) +
@@ -168,6 +189,8 @@ void StartGrabTest::runHoldsAddressBoxAndIgnoresSecondStart() {
   QTRY_VERIFY_WITH_TIMEOUT(!addressBox->isReadOnly(), kRunStepWithinMs);
   QTRY_VERIFY_WITH_TIMEOUT(!ui.window->RunInProgress(), kRunStepWithinMs);
   QCOMPARE(page.Arrived(), 1);
+  QVERIFY(start->isEnabled());
+  QCOMPARE(addressBox->palette().color(QPalette::Base), editable);
 
   // The log shows its last line.
   const QString log = status->toPlainText();

@@ -1,17 +1,21 @@
 // The end of the program: closing the window in the middle of a run, in the
 // window and as the real program, and the start-up of the real program.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 #include "support/temp_dir.h"
 #include "window_test_support.h"
 
 using lumivex::test::Control;
+using lumivex::test::HandleModal;
 using lumivex::test::HeldPage;
 using lumivex::test::kRunStepWithinMs;
 using lumivex::test::TempDir;
@@ -35,18 +39,53 @@ QProcessEnvironment ProgramEnvironment(const QString& home) {
 
 QString CounterFile(const QString& home) { return home + "/默认文件名编号.txt"; }
 
+// What the question seen when closing showed.
+struct QuestionSeen {
+  QString text;
+  bool yesAndNoOnly = false;
+  bool noIsDefault = false;
+};
+
+QuestionSeen ReadQuestion(const QMessageBox& box) {
+  const QMessageBox::StandardButtons buttons = box.standardButtons();
+  return QuestionSeen{box.text(), buttons == (QMessageBox::Yes | QMessageBox::No),
+                      box.defaultButton() == box.button(QMessageBox::No)};
+}
+
+// How the question is answered.
+void Answer(QMessageBox& box, const QString& answer, lumivex::ui::MainWindow& window) {
+  if (answer == "termination signal") {
+    window.CloseWithoutAsking();
+  } else {
+    box.button(answer == "yes" ? QMessageBox::Yes : QMessageBox::No)->click();
+  }
+}
+
 }  // namespace
 
 class WindowCloseTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void closingDuringRunLeavesBoxesAlone();
+  void closeDuringRunAsksFirst_data();
+  void closeDuringRunAsksFirst();
+  void closeWithoutRunAsksNothing();
   void programStartsInItsFolderAndEndsOnTerminate();
   void programClosedDuringStalledRunEnds();
 };
 
-void WindowCloseTest::closingDuringRunLeavesBoxesAlone() {
+void WindowCloseTest::closeDuringRunAsksFirst_data() {
+  QTest::addColumn<QString>("answer");
+  QTest::addColumn<bool>("windowStays");
+
+  QTest::newRow("no keeps the window and the run") << "no" << true;
+  QTest::newRow("yes closes it") << "yes" << false;
+  QTest::newRow("a termination signal while asking closes it") << "termination signal" << false;
+}
+
+void WindowCloseTest::closeDuringRunAsksFirst() {
+  QFETCH(QString, answer);
+  QFETCH(bool, windowStays);
   HeldPage page;
   WindowUnderTest ui;
   auto* addressBox = Control<QLineEdit>(*ui.window, "网页地址");
@@ -56,15 +95,39 @@ void WindowCloseTest::closingDuringRunLeavesBoxesAlone() {
   const QString statusAtClose = ui.StatusText();
   const QString dataPathAtClose = ui.Text("数据保存地址");
 
-  QVERIFY(ui.window->close());
-  QVERIFY(!ui.window->isVisible());
+  QuestionSeen seen;
+  const bool asked = HandleModal([&] { ui.window->close(); }, [&](QWidget& modal) {
+    auto* box = qobject_cast<QMessageBox*>(&modal);
+    if (box == nullptr) return;
+    seen = ReadQuestion(*box);
+    Answer(*box, answer, *ui.window);
+  });
 
-  // The run goes on to its end, but none of its calls reaches a box any more.
+  QVERIFY(asked);
+  QCOMPARE(seen.text, QStringLiteral("下载尚未完成，确定退出吗？"));
+  QVERIFY(seen.yesAndNoOnly);
+  QVERIFY(seen.noIsDefault);
+  QCOMPARE(ui.window->isVisible(), windowStays);
+
+  // The run goes on to its end; once the window has closed, none of its calls
+  // reaches a box any more.
   page.Open();
   QTRY_VERIFY_WITH_TIMEOUT(!ui.window->RunInProgress(), kRunStepWithinMs);
-  QCOMPARE(ui.StatusText(), statusAtClose);
-  QCOMPARE(ui.Text("数据保存地址"), dataPathAtClose);
-  QVERIFY(addressBox->isReadOnly());
+  if (windowStays) {
+    QVERIFY(ui.StatusText().endsWith(QStringLiteral("运行完成！")));
+    QVERIFY(!addressBox->isReadOnly());
+  } else {
+    QCOMPARE(ui.StatusText(), statusAtClose);
+    QCOMPARE(ui.Text("数据保存地址"), dataPathAtClose);
+    QVERIFY(addressBox->isReadOnly());
+  }
+}
+
+void WindowCloseTest::closeWithoutRunAsksNothing() {
+  WindowUnderTest ui;
+  const bool asked = HandleModal([&] { QVERIFY(ui.window->close()); }, [](QWidget&) {});
+  QVERIFY(!asked);
+  QVERIFY(!ui.window->isVisible());
 }
 
 void WindowCloseTest::programStartsInItsFolderAndEndsOnTerminate() {
