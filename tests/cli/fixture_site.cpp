@@ -15,6 +15,12 @@ std::string ContentType(const fs::path& file) {
       {".js", "application/javascript"},     {".png", "image/png"},
       {".gif", "image/gif"},                 {".ttf", "font/ttf"},
       {".swf", "application/x-shockwave-flash"},
+      {".svg", "image/svg+xml"},             {".ico", "image/x-icon"},
+      {".woff", "font/woff"},                {".woff2", "font/woff2"},
+      {".eot", "application/vnd.ms-fontobject"},
+      {".mjs", "text/javascript"},           {".webmanifest", "application/manifest+json"},
+      {".webm", "video/webm"},               {".wav", "audio/wav"},
+      {".vtt", "text/vtt"},
   };
   const auto found = kTypes.find(file.extension().string());
   return found == kTypes.end() ? "application/octet-stream" : found->second;
@@ -61,9 +67,13 @@ void FixtureSite::ServeFolder(Host host, const std::string& folder) {
     if (!entry.is_regular_file()) continue;
     const std::string path = "/" + fs::relative(entry.path(), folder).generic_string();
     std::string body = FillIn(ReadFileContents(entry.path().string()));
-    Server(host)->Serve(path, Reply{200, body, ContentType(entry.path()), {}});
+    Server(host)->Serve(path, Reply{200, body, ContentType(entry.path()), {{"Access-Control-Allow-Origin", "*"}}});
     served_[{host, path}] = std::move(body);
   }
+}
+
+void FixtureSite::Redirect(Host host, const std::string& path, const std::string& location) {
+  Server(host)->Redirect(path, FillIn(location));
 }
 
 const std::string* FixtureSite::Served(Host host, std::string_view path) const {
@@ -75,7 +85,9 @@ std::vector<HostRequest> FixtureSite::Requests() const {
   std::vector<HostRequest> requests;
   for (Host host : {Host::Site, Host::Other, Host::Tls}) {
     if (Server(host) == nullptr) continue;
-    for (const RecordedRequest& request : Server(host)->Requests()) requests.push_back({host, request.path});
+    for (const RecordedRequest& request : Server(host)->Requests()) {
+      requests.push_back({host, request.path, request.target});
+    }
   }
   return requests;
 }
