@@ -74,8 +74,9 @@ struct FaithfulPage {
   // Text the copy must hold (the page or a saved stylesheet).
   std::vector<std::string> inCopy;
   std::vector<AttributeCheck> attributes;
-  // Served paths the original loads but a page opened from a file never can:
-  // Chromium refuses module scripts to a file:// page (its origin is null).
+  // Served paths the original loads but a page opened from a file never does:
+  // Chromium refuses module scripts to a file:// page (its origin is null) and
+  // reads no web app manifest for one.
   std::vector<std::string> neverLoadedFromFile;
 };
 
@@ -125,7 +126,7 @@ const std::vector<FaithfulPage> kPages = {
      {},
      {},
      {},
-     {"/shop/js/cart.mjs"}},
+     {"/shop/js/cart.mjs", "/shop/site.webmanifest"}},
     {"Gallery",
      "/gallery/index.html",
      {"{{SITE}}/gallery/img/photo-1x.png", "{{SITE}}/gallery/img/photo-2x.png", "{{SITE}}/gallery/img/size-s.png",
@@ -585,7 +586,8 @@ void ExpectCopyLoadsFromDiskWhatTheOriginalLoaded(const PageCopy& copy, const Fa
 }
 
 void ExpectCopyAsksTheNetworkForNothingServed(const PageCopy& copy, const PageRender& opened) {
-  for (const std::string& url : opened.pageRequests) {
+  const std::set<std::string> asked(opened.pageRequests.begin(), opened.pageRequests.end());
+  for (const std::string& url : asked) {
     EXPECT_FALSE(copy.ServerHas(url)) << "the copy asked the network for " << url << ", which was there to be saved";
   }
 }
@@ -659,8 +661,6 @@ void PrintTo(const FaithfulPage& page, std::ostream* out) { *out << page.path; }
 class FaithfulCopyTest : public ::testing::TestWithParam<FaithfulPage> {};
 
 TEST_P(FaithfulCopyTest, CopyOpensFromDiskExactlyAsTheOriginal) {
-  if (!IsRunnable(kChromiumPath)) GTEST_SKIP() << kChromiumPath << " is not installed";
-  if (!IsRunnable("/usr/bin/compare")) GTEST_SKIP() << "ImageMagick's compare is not installed";
   const FaithfulPage& page = GetParam();
   PageCopy copy(page);
   ASSERT_FALSE(copy.run.timedOut) << "lumivex-cli did not finish\n" << copy.run.out;
@@ -668,30 +668,9 @@ TEST_P(FaithfulCopyTest, CopyOpensFromDiskExactlyAsTheOriginal) {
   const std::string* originalPage = copy.site.Served(Host::Site, page.path);
   ASSERT_NE(originalPage, nullptr);
   ExpectOriginalIntegrityHolds(copy, *originalPage);
-
-  copy.site.ClearRequests();
-  const PageRender original = RenderPage(copy.PageUrl(), {copy.dir.path() + "/browser-original", true, {}});
-  ASSERT_TRUE(original.rendered) << original.browserLog;
-  const std::vector<HostRequest> originalLoads = copy.site.Requests();
-
-  copy.site.Stop();
-  const PageRender opened =
-      RenderPage("file://" + copy.pagePath, {copy.dir.path() + "/browser-copy", false, {copy.copyFolder, copy.dataFolder}});
-  copy.KeepForInspection();
-  ASSERT_TRUE(opened.rendered) << opened.browserLog;
-
   {
     SCOPED_TRACE("fetching");
     ExpectEachAddressFetchedOnce(copy, page);
-  }
-  {
-    SCOPED_TRACE("loading from disk");
-    ExpectCopyLoadsFromDiskWhatTheOriginalLoaded(copy, page, originalLoads, opened);
-    ExpectCopyAsksTheNetworkForNothingServed(copy, opened);
-  }
-  {
-    SCOPED_TRACE("pixels");
-    ExpectSamePicture(original, opened);
   }
   {
     SCOPED_TRACE("references of the copy");
@@ -700,6 +679,28 @@ TEST_P(FaithfulCopyTest, CopyOpensFromDiskExactlyAsTheOriginal) {
   {
     SCOPED_TRACE("naming and rewriting rules");
     ExpectPinnedRules(copy, page);
+  }
+
+  if (!IsRunnable(kChromiumPath)) GTEST_SKIP() << kChromiumPath << " is not installed";
+  if (!IsRunnable("/usr/bin/compare")) GTEST_SKIP() << "ImageMagick's compare is not installed";
+  copy.site.ClearRequests();
+  const PageRender original = RenderPage(copy.PageUrl(), {copy.dir.path() + "/browser-original", true, {}});
+  ASSERT_TRUE(original.rendered) << original.browserLog;
+  const std::vector<HostRequest> originalLoads = copy.site.Requests();
+
+  copy.site.Stop();
+  const PageRender opened = RenderPage("file://" + copy.pagePath,
+                                       {copy.dir.path() + "/browser-copy", false, {copy.copyFolder, copy.dataFolder}});
+  copy.KeepForInspection();
+  ASSERT_TRUE(opened.rendered) << opened.browserLog;
+  {
+    SCOPED_TRACE("loading from disk");
+    ExpectCopyLoadsFromDiskWhatTheOriginalLoaded(copy, page, originalLoads, opened);
+    ExpectCopyAsksTheNetworkForNothingServed(copy, opened);
+  }
+  {
+    SCOPED_TRACE("pixels");
+    ExpectSamePicture(original, opened);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "cli/fixture_site.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "support/temp_dir.h"
@@ -33,6 +34,11 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
   return text;
 }
 
+std::string WithCapitalScheme(std::string url) {
+  for (std::size_t at = 0; at < url.find(':'); ++at) url[at] = static_cast<char>(std::toupper(url[at]));
+  return url;
+}
+
 }  // namespace
 
 FixtureSite::FixtureSite(const std::string& fixtureRoot)
@@ -57,6 +63,7 @@ TestServer* FixtureSite::Server(Host host) const {
 std::string FixtureSite::BaseUrl(Host host) const { return baseUrls_.at(host); }
 
 std::string FixtureSite::FillIn(std::string text) const {
+  text = ReplaceAll(std::move(text), "{{SITE_CAPS}}", WithCapitalScheme(BaseUrl(Host::Site)));
   text = ReplaceAll(std::move(text), "{{SITE}}", BaseUrl(Host::Site));
   text = ReplaceAll(std::move(text), "{{OTHER}}", BaseUrl(Host::Other));
   return ReplaceAll(std::move(text), "{{TLS}}", BaseUrl(Host::Tls));

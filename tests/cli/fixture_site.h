@@ -1,13 +1,15 @@
-// The fixture site of tests/fixtures/site/, live on three local servers: the
-// site of the page (www/), a second site on another port (static/) and an
-// HTTPS site with a test certificate authority (secure/).
+// A fixture site (tests/fixtures/site/, tests/fixtures/faithful/), live on
+// three local servers: the site of the page (www/), a second site on another
+// port (static/) and an HTTPS site with a test certificate authority (secure/).
 //
 // The fixture texts name the servers by placeholders, since their ports are
 // only known when they run: {{SITE}}, {{OTHER}} and {{TLS}} stand for the base
-// URLs ("http://127.0.0.1:PORT", no trailing "/"). Every file is served with
-// its placeholders filled in, and what was sent is kept byte for byte. Like a
-// public CDN, every answer allows any origin to read it (CORS), so that fonts,
-// and scripts and stylesheets loaded with `crossorigin`, work across the three.
+// URLs ("http://127.0.0.1:PORT", no trailing "/"); {{SITE_CAPS}} is the site's
+// spelled with its scheme in capitals ("HTTP://..."), the same address. Every
+// file is served with its placeholders filled in, and what was sent is kept
+// byte for byte. Like a public CDN, every answer lets any origin read it
+// (CORS), so fonts, and scripts and stylesheets loaded with `crossorigin`,
+// work across the three.
 #pragma once
 
 #include <map>
