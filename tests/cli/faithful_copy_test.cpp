@@ -64,85 +64,112 @@ struct FaithfulPage {
   std::string path;  // on the page's site
   // Addresses the run must fetch, each exactly once (however many spellings
   // and fragments the page uses); no address is ever fetched twice.
-  std::vector<std::string> fetchedOnce;
+  std::vector<std::string> fetchedOnce{};
   // Addresses a run that resolves correctly never asks for.
-  std::vector<std::string> neverFetched;
+  std::vector<std::string> neverFetched{};
   // Files the data folder must hold under exactly these names.
-  std::vector<std::string> savedNames;
+  std::vector<std::string> savedNames{};
   // Text of the page or of a stylesheet that the copy keeps byte for byte.
-  std::vector<std::string> keptVerbatim;
+  std::vector<std::string> keptVerbatim{};
   // Text the copy must hold (the page or a saved stylesheet).
-  std::vector<std::string> inCopy;
-  std::vector<AttributeCheck> attributes;
+  std::vector<std::string> inCopy{};
+  std::vector<AttributeCheck> attributes{};
   // Served paths the original loads but a page opened from a file never does:
   // Chromium refuses module scripts to a file:// page (its origin is null) and
   // reads no web app manifest for one.
-  std::vector<std::string> neverLoadedFromFile;
+  std::vector<std::string> neverLoadedFromFile{};
 };
 
 const std::vector<FaithfulPage> kPages = {
-    {"News",
-     "/news/index.html",
-     {"{{SITE}}/news/vendor/icons/fonts/icons.woff2?v=4.6.3", "{{SITE}}/news/vendor/icons/fonts/icons.woff?v=4.6.3",
-      "{{SITE}}/news/vendor/icons/fonts/icons.ttf?v=4.6.3", "{{SITE}}/news/vendor/icons/fonts/icons.svg?v=4.6.3",
-      "{{SITE}}/news/vendor/icons/fonts/icons.eot?v=4.6.3", "{{SITE}}/news/vendor/grid/img/sprite.png",
-      "{{SITE}}/news/vendor/icons/img/sprite.png", "{{SITE}}/news/css/ab.css", "{{SITE}}/news/css/b.css",
-      "{{SITE}}/news/css/app.css?v=3", "{{SITE}}/news/img/x.png", "{{SITE}}/news/css/img/x.png",
-      "{{SITE}}/news/img/a.gif", "{{SITE}}/news/img/stripe.png", "{{SITE}}/news/img/late.png",
-      "{{SITE}}/news/js/headline.js"},
-     {"{{SITE}}/news/other.html"},
-     {"cssmain.css", "cssapp_v=3.css", "imgx.png", "imgx-2.png", "imgsprite.png", "imgsprite-2.png"},
-     {"<pre>&lt;link rel=\"stylesheet\" href=\"css/main.css\"&gt;\n.box { background: url(img/x.png); }</pre>",
-      "<!-- The banner before the redesign: <img src=\"img/banner-2019.png\"> -->",
-      "/* Before the redesign: .stripe { background: url(img/old-stripe.png); } */",
-      "<a href=\"#top\">", "<a href=\"javascript:void(0)\">", "<a href=\"mailto:desk@example.com\">",
-      "src=\"data:image/gif;base64,R0lGODlhAQABAPAAANYnKAAAACH5BAAAAAAALAAAAAABAAEAAAICRAEAOw==\""},
-     {"href=\"{{SITE}}/news/other.html\"", "action=\"{{SITE}}/news/search\"",
-      "src=\"{{SITE}}/news/embed/poll.html\"", "src=\"{{SITE}}/news/js/missing.js\"",
-      "href=\"{{OTHER}}/css/retired.css\"", "src=\"{{OTHER}}/js/gone.js\"", "{{SITE}}/news/css/img/gone.png",
-      "fontsicons_v=4.6.3.svg#lumivexicons"},
-     {{"app-css", "integrity", false},
-      {"app-css", "crossorigin", false},
-      {"headline-js", "crossorigin", false},
-      {"retired-css", "integrity", true},
-      {"retired-css", "crossorigin", true},
-      {"gone-js", "integrity", true},
-      {"gone-js", "crossorigin", true}},
-     {}},
-    {"Shop",
-     "/shop/index.html",
-     {"{{SITE}}/shop/img/favicon.png", "{{SITE}}/shop/favicon.ico", "{{SITE}}/shop/img/touch-icon.png",
-      "{{SITE}}/shop/img/mask.svg", "{{SITE}}/shop/site.webmanifest", "{{SITE}}/shop/img/hero.png",
-      "{{SITE}}/shop/js/cart.mjs", "{{SITE}}/shop/css/base.css", "{{SITE}}/shop/css/screen.css",
-      "{{SITE}}/shop/css/cycle-a.css", "{{SITE}}/shop/css/cycle-b.css", "{{SITE}}/shop/img/dot-a.png",
-      "{{SITE}}/shop/img/promo.png", "{{SITE}}/shop/img/chip.png", "{{SITE}}/shop/img/chip-2.png",
-      "{{SITE}}/shop/js/app.js", "{{OTHER}}/js/app.js", "{{OTHER}}/css/a.css", "{{OTHER}}/img/x.png",
-      "{{OTHER}}/css/img/y.png", "{{OTHER}}/legacy/theme.css", "{{OTHER}}/themes/v2/theme.css",
-      "{{OTHER}}/themes/v2/img/panel.png", "{{TLS}}/css/secure.css", "{{TLS}}/img/lock.png",
-      "{{TLS}}/img/seal.png", "{{TLS}}/fonts/blocks.woff2", "{{TLS}}/fonts/blocks.ttf"},
-     {"{{SITE}}/img/x.png", "{{SITE}}/css/img/y.png", "{{OTHER}}/legacy/img/panel.png",
-      "{{SITE}}/shop/img/panel.png"},
-     {"jsapp.js", "jsapp-2.js"},
-     {},
-     {},
-     {},
-     {"/shop/js/cart.mjs", "/shop/site.webmanifest"}},
-    {"Gallery",
-     "/gallery/index.html",
-     {"{{SITE}}/gallery/img/photo-1x.png", "{{SITE}}/gallery/img/photo-2x.png", "{{SITE}}/gallery/img/size-s.png",
-      "{{SITE}}/gallery/img/size-l.png", "{{SITE}}/gallery/img/wide.png", "{{SITE}}/gallery/img/narrow.png",
-      "{{SITE}}/gallery/img/fallback.png", "{{SITE}}/gallery/img/go.png", "{{SITE}}/gallery/av/clip.webm",
-      "{{SITE}}/gallery/av/poster.png", "{{SITE}}/gallery/av/still.webm", "{{SITE}}/gallery/av/captions.vtt",
-      "{{SITE}}/gallery/av/tone.wav", "{{SITE}}/gallery/img/chart.svg", "{{SITE}}/gallery/img/badge.svg",
-      "{{SITE}}/gallery/img/svg-a.png", "{{SITE}}/gallery/img/svg-b.png", "{{SITE}}/gallery/img/pick.svg",
-      "{{SITE}}/gallery/flash/player.swf"},
-     {},
-     {"imgpick.svg"},
-     {"<param name=\"flashvars\" value=\"clip=intro&amp;autoplay=false\">",
-      "flashvars=\"clip=intro&amp;autoplay=false\""},
-     {"imgpick.svg#red\"", "imgpick.svg#green\"", "imgpick.svg#blue)"},
-     {},
-     {}},
+    // Vendor stylesheets (a grid, then an icon font in five formats with
+    // version queries and fragments), names that share text, colliding local
+    // names, a pinned stylesheet, visible code, and what a copy leaves on the web.
+    {.name = "News",
+     .path = "/news/index.html",
+     .fetchedOnce = {"{{SITE}}/news/vendor/icons/fonts/icons.woff2?v=4.6.3",
+                     "{{SITE}}/news/vendor/icons/fonts/icons.woff?v=4.6.3",
+                     "{{SITE}}/news/vendor/icons/fonts/icons.ttf?v=4.6.3",
+                     "{{SITE}}/news/vendor/icons/fonts/icons.svg?v=4.6.3",
+                     "{{SITE}}/news/vendor/icons/fonts/icons.eot?v=4.6.3",
+                     "{{SITE}}/news/vendor/grid/img/sprite.png",
+                     "{{SITE}}/news/vendor/icons/img/sprite.png",
+                     "{{SITE}}/news/css/ab.css",
+                     "{{SITE}}/news/css/b.css",
+                     "{{SITE}}/news/css/app.css?v=3",
+                     "{{SITE}}/news/img/x.png",
+                     "{{SITE}}/news/css/img/x.png",
+                     "{{SITE}}/news/img/a.gif",
+                     "{{SITE}}/news/img/stripe.png",
+                     "{{SITE}}/news/img/late.png",
+                     "{{SITE}}/news/js/headline.js"},
+     .neverFetched = {"{{SITE}}/news/other.html"},
+     .savedNames = {"cssmain.css", "cssapp_v=3.css", "imgx.png", "imgx-2.png", "imgsprite.png", "imgsprite-2.png"},
+     .keptVerbatim = {"<pre>&lt;link rel=\"stylesheet\" href=\"css/main.css\"&gt;\n"
+                      ".box { background: url(img/x.png); }</pre>",
+                      "<!-- The banner before the redesign: <img src=\"img/banner-2019.png\"> -->",
+                      "/* Before the redesign: .stripe { background: url(img/old-stripe.png); } */",
+                      "<a href=\"#top\">",
+                      "<a href=\"javascript:void(0)\">",
+                      "<a href=\"mailto:desk@example.com\">",
+                      "src=\"data:image/gif;base64,R0lGODlhAQABAPAAANYnKAAAACH5BAAAAAAALAAAAAABAAEAAAICRAEAOw==\""},
+     .inCopy = {"href=\"{{SITE}}/news/other.html\"",
+                "action=\"{{SITE}}/news/search\"",
+                "src=\"{{SITE}}/news/embed/poll.html\"",
+                "src=\"{{SITE}}/news/js/missing.js\"",
+                "href=\"{{OTHER}}/css/retired.css\"",
+                "src=\"{{OTHER}}/js/gone.js\"",
+                "{{SITE}}/news/css/img/gone.png",
+                "fontsicons_v=4.6.3.svg#lumivexicons"},
+     .attributes = {{"app-css", "integrity", false},
+                    {"app-css", "crossorigin", false},
+                    {"headline-js", "crossorigin", false},
+                    {"retired-css", "integrity", true},
+                    {"retired-css", "crossorigin", true},
+                    {"gone-js", "integrity", true},
+                    {"gone-js", "crossorigin", true}}},
+    // Every kind of <link>, @import chains with a cycle, style attributes,
+    // stylesheets of another origin (one reached through a redirect) and of
+    // the HTTPS origin, and a script of the same name on two origins.
+    {.name = "Shop",
+     .path = "/shop/index.html",
+     .fetchedOnce = {"{{SITE}}/shop/img/favicon.png",      "{{SITE}}/shop/favicon.ico",
+                     "{{SITE}}/shop/img/touch-icon.png",   "{{SITE}}/shop/img/mask.svg",
+                     "{{SITE}}/shop/site.webmanifest",     "{{SITE}}/shop/img/hero.png",
+                     "{{SITE}}/shop/js/cart.mjs",          "{{SITE}}/shop/css/base.css",
+                     "{{SITE}}/shop/css/screen.css",       "{{SITE}}/shop/css/cycle-a.css",
+                     "{{SITE}}/shop/css/cycle-b.css",      "{{SITE}}/shop/img/dot-a.png",
+                     "{{SITE}}/shop/img/promo.png",        "{{SITE}}/shop/img/chip.png",
+                     "{{SITE}}/shop/img/chip-2.png",       "{{SITE}}/shop/js/app.js",
+                     "{{OTHER}}/js/app.js",                "{{OTHER}}/css/a.css",
+                     "{{OTHER}}/img/x.png",                "{{OTHER}}/css/img/y.png",
+                     "{{OTHER}}/legacy/theme.css",         "{{OTHER}}/themes/v2/theme.css",
+                     "{{OTHER}}/themes/v2/img/panel.png",  "{{TLS}}/css/secure.css",
+                     "{{TLS}}/img/lock.png",               "{{TLS}}/img/seal.png",
+                     "{{TLS}}/fonts/blocks.woff2",         "{{TLS}}/fonts/blocks.ttf"},
+     // The same names on the wrong origin or in the folder before the redirect.
+     .neverFetched = {"{{SITE}}/img/x.png", "{{SITE}}/css/img/y.png", "{{OTHER}}/legacy/img/panel.png",
+                      "{{SITE}}/shop/img/panel.png"},
+     .savedNames = {"jsapp.js", "jsapp-2.js"},
+     .neverLoadedFromFile = {"/shop/js/cart.mjs", "/shop/site.webmanifest"}},
+    // Every media kind: srcset on <img> and <source>, <picture>, video with a
+    // poster, <source> and <track>, audio, an image input, <object>, <embed>,
+    // SVG images, a Flash movie, and one SVG named with three fragments.
+    {.name = "Gallery",
+     .path = "/gallery/index.html",
+     .fetchedOnce = {"{{SITE}}/gallery/img/photo-1x.png", "{{SITE}}/gallery/img/photo-2x.png",
+                     "{{SITE}}/gallery/img/size-s.png",   "{{SITE}}/gallery/img/size-l.png",
+                     "{{SITE}}/gallery/img/wide.png",     "{{SITE}}/gallery/img/narrow.png",
+                     "{{SITE}}/gallery/img/fallback.png", "{{SITE}}/gallery/img/go.png",
+                     "{{SITE}}/gallery/av/clip.webm",     "{{SITE}}/gallery/av/poster.png",
+                     "{{SITE}}/gallery/av/still.webm",    "{{SITE}}/gallery/av/captions.vtt",
+                     "{{SITE}}/gallery/av/tone.wav",      "{{SITE}}/gallery/img/chart.svg",
+                     "{{SITE}}/gallery/img/badge.svg",    "{{SITE}}/gallery/img/svg-a.png",
+                     "{{SITE}}/gallery/img/svg-b.png",    "{{SITE}}/gallery/img/pick.svg",
+                     "{{SITE}}/gallery/flash/player.swf"},
+     .savedNames = {"imgpick.svg"},
+     .keptVerbatim = {"<param name=\"flashvars\" value=\"clip=intro&amp;autoplay=false\">",
+                      "flashvars=\"clip=intro&amp;autoplay=false\""},
+     .inCopy = {"imgpick.svg#red\"", "imgpick.svg#green\"", "imgpick.svg#blue)"}},
 };
 
 // ---------------------------------------------------------------------------
@@ -623,6 +650,7 @@ void ExpectEveryReferenceResolves(const PageCopy& copy) {
         continue;
       }
       const std::string local = PercentDecode(WithoutQueryAndFragment(value));
+      if (local.empty()) continue;  // "?query" alone names the file itself
       const fs::path path = local[0] == '/' ? fs::path(local) : fs::path(folder) / local;
       EXPECT_TRUE(fs::is_regular_file(path))
           << shortName << " " << reference.where << " \"" << value << "\" names no file of the copy";
