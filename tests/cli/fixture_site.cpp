@@ -1,5 +1,6 @@
 #include "cli/fixture_site.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "support/temp_dir.h"
@@ -15,6 +16,12 @@ std::string ContentType(const fs::path& file) {
       {".js", "application/javascript"},     {".png", "image/png"},
       {".gif", "image/gif"},                 {".ttf", "font/ttf"},
       {".swf", "application/x-shockwave-flash"},
+      {".svg", "image/svg+xml"},             {".ico", "image/x-icon"},
+      {".woff", "font/woff"},                {".woff2", "font/woff2"},
+      {".eot", "application/vnd.ms-fontobject"},
+      {".mjs", "text/javascript"},           {".webmanifest", "application/manifest+json"},
+      {".webm", "video/webm"},               {".wav", "audio/wav"},
+      {".vtt", "text/vtt"},
   };
   const auto found = kTypes.find(file.extension().string());
   return found == kTypes.end() ? "application/octet-stream" : found->second;
@@ -25,6 +32,11 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
     text.replace(at, from.size(), to);
   }
   return text;
+}
+
+std::string WithCapitalScheme(std::string url) {
+  for (std::size_t at = 0; at < url.find(':'); ++at) url[at] = static_cast<char>(std::toupper(url[at]));
+  return url;
 }
 
 }  // namespace
@@ -51,6 +63,7 @@ TestServer* FixtureSite::Server(Host host) const {
 std::string FixtureSite::BaseUrl(Host host) const { return baseUrls_.at(host); }
 
 std::string FixtureSite::FillIn(std::string text) const {
+  text = ReplaceAll(std::move(text), "{{SITE_CAPS}}", WithCapitalScheme(BaseUrl(Host::Site)));
   text = ReplaceAll(std::move(text), "{{SITE}}", BaseUrl(Host::Site));
   text = ReplaceAll(std::move(text), "{{OTHER}}", BaseUrl(Host::Other));
   return ReplaceAll(std::move(text), "{{TLS}}", BaseUrl(Host::Tls));
@@ -61,9 +74,13 @@ void FixtureSite::ServeFolder(Host host, const std::string& folder) {
     if (!entry.is_regular_file()) continue;
     const std::string path = "/" + fs::relative(entry.path(), folder).generic_string();
     std::string body = FillIn(ReadFileContents(entry.path().string()));
-    Server(host)->Serve(path, Reply{200, body, ContentType(entry.path()), {}});
+    Server(host)->Serve(path, Reply{200, body, ContentType(entry.path()), {{"Access-Control-Allow-Origin", "*"}}});
     served_[{host, path}] = std::move(body);
   }
+}
+
+void FixtureSite::Redirect(Host host, const std::string& path, const std::string& location) {
+  Server(host)->Redirect(path, FillIn(location));
 }
 
 const std::string* FixtureSite::Served(Host host, std::string_view path) const {
@@ -75,7 +92,9 @@ std::vector<HostRequest> FixtureSite::Requests() const {
   std::vector<HostRequest> requests;
   for (Host host : {Host::Site, Host::Other, Host::Tls}) {
     if (Server(host) == nullptr) continue;
-    for (const RecordedRequest& request : Server(host)->Requests()) requests.push_back({host, request.path});
+    for (const RecordedRequest& request : Server(host)->Requests()) {
+      requests.push_back({host, request.path, request.target});
+    }
   }
   return requests;
 }

@@ -1,11 +1,15 @@
-// The fixture site of tests/fixtures/site/, live on three local servers: the
-// site of the page (www/), a second site on another port (static/) and an
-// HTTPS site with a test certificate authority (secure/).
+// A fixture site (tests/fixtures/site/, tests/fixtures/faithful/), live on
+// three local servers: the site of the page (www/), a second site on another
+// port (static/) and an HTTPS site with a test certificate authority (secure/).
 //
 // The fixture texts name the servers by placeholders, since their ports are
 // only known when they run: {{SITE}}, {{OTHER}} and {{TLS}} stand for the base
-// URLs ("http://127.0.0.1:PORT", no trailing "/"). Every file is served with
-// its placeholders filled in, and what was sent is kept byte for byte.
+// URLs ("http://127.0.0.1:PORT", no trailing "/"); {{SITE_CAPS}} is the site's
+// spelled with its scheme in capitals ("HTTP://..."), the same address. Every
+// file is served with its placeholders filled in, and what was sent is kept
+// byte for byte. Like a public CDN, every answer lets any origin read it
+// (CORS), so fonts, and scripts and stylesheets loaded with `crossorigin`,
+// work across the three.
 #pragma once
 
 #include <map>
@@ -23,7 +27,8 @@ enum class Host { Site, Other, Tls };
 
 struct HostRequest {
   Host host;
-  std::string path;  // decoded, without the query
+  std::string path;    // decoded, without the query
+  std::string target;  // as on the request line, query kept
 };
 
 class FixtureSite {
@@ -39,6 +44,9 @@ class FixtureSite {
   // host has no such file.
   const std::string* Served(Host host, std::string_view path) const;
   const std::string& CaFile() const { return authority_.CaFile(); }
+
+  // Answers `path` on `host` with a 302 to `location` (placeholders filled in).
+  void Redirect(Host host, const std::string& path, const std::string& location);
 
   // Every request the three servers received, grouped by host.
   std::vector<HostRequest> Requests() const;

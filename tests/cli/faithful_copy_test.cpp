@@ -1,0 +1,739 @@
+// Copies of modern pages that must open from disk exactly as the originals
+// look. Each page of tests/fixtures/faithful/ is served live (the page's site,
+// a second origin and an HTTPS origin), copied with lumivex-cli, and opened in
+// headless Chromium twice: served, then from disk with the servers gone.
+//
+// For every page: the two pictures are the same to the pixel; the copy loads
+// from disk everything the original loaded; the copy asks the network for
+// nothing the servers have; every reference in the copy (found by the small
+// scanner below, independent of the engine) names a file that exists or a web
+// address; and the page's own table pins the naming and rewriting rules it
+// shows.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/browser_check.h"
+#include "cli/child_process.h"
+#include "cli/fixture_site.h"
+#include "support/temp_dir.h"
+
+namespace lumivex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The copy is <copy>/index.html, so its data folder is <copy>/indexdata.
+constexpr const char* kDataFolderName = "indexdata";
+
+// ---------------------------------------------------------------------------
+// What each fixture page must show. Addresses use the {{SITE}}, {{OTHER}} and
+// {{TLS}} placeholders of FixtureSite.
+
+struct FixtureRedirect {
+  Host host;
+  std::string path;
+  std::string location;
+};
+
+// A stylesheet moved to another folder: its relative urls follow it.
+const std::vector<FixtureRedirect> kRedirects = {
+    {Host::Other, "/legacy/theme.css", "{{OTHER}}/themes/v2/theme.css"},
+};
+
+// Whether a tag of the copy (found by its id) still carries an attribute.
+struct AttributeCheck {
+  std::string id;
+  std::string attribute;
+  bool kept;
+};
+
+struct FaithfulPage {
+  std::string name;
+  std::string path;  // on the page's site
+  // Addresses the run must fetch, each exactly once (however many spellings
+  // and fragments the page uses); no address is ever fetched twice.
+  std::vector<std::string> fetchedOnce{};
+  // Addresses a run that resolves correctly never asks for.
+  std::vector<std::string> neverFetched{};
+  // Files the data folder must hold under exactly these names.
+  std::vector<std::string> savedNames{};
+  // Text of the page or of a stylesheet that the copy keeps byte for byte.
+  std::vector<std::string> keptVerbatim{};
+  // Text the copy must hold (the page or a saved stylesheet).
+  std::vector<std::string> inCopy{};
+  std::vector<AttributeCheck> attributes{};
+  // Served paths the original loads but a page opened from a file never does:
+  // Chromium refuses module scripts to a file:// page (its origin is null) and
+  // reads no web app manifest for one.
+  std::vector<std::string> neverLoadedFromFile{};
+};
+
+const std::vector<FaithfulPage> kPages = {
+    // Vendor stylesheets (a grid, then an icon font in five formats with
+    // version queries and fragments), names that share text, colliding local
+    // names, a pinned stylesheet, visible code, and what a copy leaves on the web.
+    {.name = "News",
+     .path = "/news/index.html",
+     .fetchedOnce = {"{{SITE}}/news/vendor/icons/fonts/icons.woff2?v=4.6.3",
+                     "{{SITE}}/news/vendor/icons/fonts/icons.woff?v=4.6.3",
+                     "{{SITE}}/news/vendor/icons/fonts/icons.ttf?v=4.6.3",
+                     "{{SITE}}/news/vendor/icons/fonts/icons.svg?v=4.6.3",
+                     "{{SITE}}/news/vendor/icons/fonts/icons.eot?v=4.6.3",
+                     "{{SITE}}/news/vendor/grid/img/sprite.png",
+                     "{{SITE}}/news/vendor/icons/img/sprite.png",
+                     "{{SITE}}/news/css/ab.css",
+                     "{{SITE}}/news/css/b.css",
+                     "{{SITE}}/news/css/app.css?v=3",
+                     "{{SITE}}/news/img/x.png",
+                     "{{SITE}}/news/css/img/x.png",
+                     "{{SITE}}/news/img/a.gif",
+                     "{{SITE}}/news/img/stripe.png",
+                     "{{SITE}}/news/img/late.png",
+                     "{{SITE}}/news/js/headline.js"},
+     .neverFetched = {"{{SITE}}/news/other.html"},
+     .savedNames = {"cssmain.css", "cssapp_v=3.css", "imgx.png", "imgx-2.png", "imgsprite.png", "imgsprite-2.png"},
+     .keptVerbatim = {"<pre>&lt;link rel=\"stylesheet\" href=\"css/main.css\"&gt;\n"
+                      ".box { background: url(img/x.png); }</pre>",
+                      "<!-- The banner before the redesign: <img src=\"img/banner-2019.png\"> -->",
+                      "/* Before the redesign: .stripe { background: url(img/old-stripe.png); } */",
+                      "<a href=\"#top\">",
+                      "<a href=\"javascript:void(0)\">",
+                      "<a href=\"mailto:desk@example.com\">",
+                      "src=\"data:image/gif;base64,R0lGODlhAQABAPAAANYnKAAAACH5BAAAAAAALAAAAAABAAEAAAICRAEAOw==\""},
+     .inCopy = {"href=\"{{SITE}}/news/other.html\"",
+                "action=\"{{SITE}}/news/search\"",
+                "src=\"{{SITE}}/news/embed/poll.html\"",
+                "src=\"{{SITE}}/news/js/missing.js\"",
+                "href=\"{{OTHER}}/css/retired.css\"",
+                "src=\"{{OTHER}}/js/gone.js\"",
+                "{{SITE}}/news/css/img/gone.png",
+                "fontsicons_v=4.6.3.svg#lumivexicons"},
+     .attributes = {{"app-css", "integrity", false},
+                    {"app-css", "crossorigin", false},
+                    {"headline-js", "crossorigin", false},
+                    {"retired-css", "integrity", true},
+                    {"retired-css", "crossorigin", true},
+                    {"gone-js", "integrity", true},
+                    {"gone-js", "crossorigin", true}}},
+    // Every kind of <link>, @import chains with a cycle, style attributes,
+    // stylesheets of another origin (one reached through a redirect) and of
+    // the HTTPS origin, and a script of the same name on two origins.
+    {.name = "Shop",
+     .path = "/shop/index.html",
+     .fetchedOnce = {"{{SITE}}/shop/img/favicon.png",      "{{SITE}}/shop/favicon.ico",
+                     "{{SITE}}/shop/img/touch-icon.png",   "{{SITE}}/shop/img/mask.svg",
+                     "{{SITE}}/shop/site.webmanifest",     "{{SITE}}/shop/img/hero.png",
+                     "{{SITE}}/shop/js/cart.mjs",          "{{SITE}}/shop/css/base.css",
+                     "{{SITE}}/shop/css/screen.css",       "{{SITE}}/shop/css/cycle-a.css",
+                     "{{SITE}}/shop/css/cycle-b.css",      "{{SITE}}/shop/img/dot-a.png",
+                     "{{SITE}}/shop/img/promo.png",        "{{SITE}}/shop/img/chip.png",
+                     "{{SITE}}/shop/img/chip-2.png",       "{{SITE}}/shop/js/app.js",
+                     "{{OTHER}}/js/app.js",                "{{OTHER}}/css/a.css",
+                     "{{OTHER}}/img/x.png",                "{{OTHER}}/css/img/y.png",
+                     "{{OTHER}}/legacy/theme.css",         "{{OTHER}}/themes/v2/theme.css",
+                     "{{OTHER}}/themes/v2/img/panel.png",  "{{TLS}}/css/secure.css",
+                     "{{TLS}}/img/lock.png",               "{{TLS}}/img/seal.png",
+                     "{{TLS}}/fonts/blocks.woff2",         "{{TLS}}/fonts/blocks.ttf"},
+     // The same names on the wrong origin or in the folder before the redirect.
+     .neverFetched = {"{{SITE}}/img/x.png", "{{SITE}}/css/img/y.png", "{{OTHER}}/legacy/img/panel.png",
+                      "{{SITE}}/shop/img/panel.png"},
+     .savedNames = {"jsapp.js", "jsapp-2.js"},
+     .neverLoadedFromFile = {"/shop/js/cart.mjs", "/shop/site.webmanifest"}},
+    // Every media kind: srcset on <img> and <source>, <picture>, video with a
+    // poster, <source> and <track>, audio, an image input, <object>, <embed>,
+    // SVG images, a Flash movie, and one SVG named with three fragments.
+    {.name = "Gallery",
+     .path = "/gallery/index.html",
+     .fetchedOnce = {"{{SITE}}/gallery/img/photo-1x.png", "{{SITE}}/gallery/img/photo-2x.png",
+                     "{{SITE}}/gallery/img/size-s.png",   "{{SITE}}/gallery/img/size-l.png",
+                     "{{SITE}}/gallery/img/wide.png",     "{{SITE}}/gallery/img/narrow.png",
+                     "{{SITE}}/gallery/img/fallback.png", "{{SITE}}/gallery/img/go.png",
+                     "{{SITE}}/gallery/av/clip.webm",     "{{SITE}}/gallery/av/poster.png",
+                     "{{SITE}}/gallery/av/still.webm",    "{{SITE}}/gallery/av/captions.vtt",
+                     "{{SITE}}/gallery/av/tone.wav",      "{{SITE}}/gallery/img/chart.svg",
+                     "{{SITE}}/gallery/img/badge.svg",    "{{SITE}}/gallery/img/svg-a.png",
+                     "{{SITE}}/gallery/img/svg-b.png",    "{{SITE}}/gallery/img/pick.svg",
+                     "{{SITE}}/gallery/flash/player.swf"},
+     .savedNames = {"imgpick.svg"},
+     .keptVerbatim = {"<param name=\"flashvars\" value=\"clip=intro&amp;autoplay=false\">",
+                      "flashvars=\"clip=intro&amp;autoplay=false\""},
+     .inCopy = {"imgpick.svg#red\"", "imgpick.svg#green\"", "imgpick.svg#blue)"}},
+};
+
+// ---------------------------------------------------------------------------
+// Text helpers.
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && Lower(std::string(text.substr(0, prefix.size()))) == prefix;
+}
+
+std::string Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n\f");
+  if (first == std::string_view::npos) return "";
+  const auto last = text.find_last_not_of(" \t\r\n\f");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// The character references that appear in attribute values of these pages.
+std::string DecodeEntities(const std::string& value) {
+  static const std::vector<std::pair<std::string, std::string>> kEntities = {
+      {"&quot;", "\""}, {"&#34;", "\""}, {"&#39;", "'"}, {"&apos;", "'"},
+      {"&lt;", "<"},    {"&gt;", ">"},   {"&amp;", "&"}};
+  std::string decoded;
+  for (std::size_t at = 0; at < value.size();) {
+    bool replaced = false;
+    for (const auto& [entity, character] : kEntities) {
+      if (value.compare(at, entity.size(), entity) == 0) {
+        decoded += character;
+        at += entity.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) decoded += value[at++];
+  }
+  return decoded;
+}
+
+std::string PercentDecode(const std::string& text) {
+  std::string decoded;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && at + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[at + 2]))) {
+      decoded += static_cast<char>(std::stoi(text.substr(at + 1, 2), nullptr, 16));
+      at += 2;
+    } else {
+      decoded += text[at];
+    }
+  }
+  return decoded;
+}
+
+// "scheme:" in front, as in "http:", "data:" or "mailto:".
+bool HasScheme(const std::string& reference) {
+  const std::size_t colon = reference.find(':');
+  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(reference[0]))) {
+    return false;
+  }
+  return std::all_of(reference.begin(), reference.begin() + static_cast<long>(colon), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+std::string WithoutQueryAndFragment(const std::string& reference) {
+  return reference.substr(0, reference.find_first_of("?#"));
+}
+
+std::string Sha384Base64(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha384(), nullptr);
+  std::string encoded(4 * ((length + 2) / 3) + 1, '\0');
+  encoded.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                                                          digest, static_cast<int>(length))));
+  return encoded;
+}
+
+// ---------------------------------------------------------------------------
+// A small scanner of the copy, independent of the engine: the tags of a page
+// outside comments with their attributes, the text of its style blocks, and
+// the url() and @import values of style text outside CSS comments.
+
+struct Tag {
+  std::string name;  // lower case
+  std::vector<std::pair<std::string, std::string>> attributes;  // lower-case names, raw values
+
+  const std::string* Attribute(const std::string& wanted) const {
+    for (const auto& [name, value] : attributes) {
+      if (name == wanted) return &value;
+    }
+    return nullptr;
+  }
+};
+
+struct PageParts {
+  std::vector<Tag> tags;
+  std::vector<std::string> styleBlocks;
+};
+
+bool IsNameChar(char c) { return !std::isspace(static_cast<unsigned char>(c)) && c != '>' && c != '/' && c != '='; }
+
+// Reads the attributes of the tag whose name ends at `at`; returns the
+// position after its ">".
+std::size_t ReadAttributes(const std::string& html, std::size_t at, Tag& tag) {
+  while (at < html.size() && html[at] != '>') {
+    if (std::isspace(static_cast<unsigned char>(html[at])) || html[at] == '/') {
+      ++at;
+      continue;
+    }
+    const std::size_t nameStart = at;
+    while (at < html.size() && IsNameChar(html[at])) ++at;
+    std::string name = Lower(html.substr(nameStart, at - nameStart));
+    while (at < html.size() && std::isspace(static_cast<unsigned char>(html[at]))) ++at;
+    std::string value;
+    if (at < html.size() && html[at] == '=') {
+      ++at;
+      while (at < html.size() && std::isspace(static_cast<unsigned char>(html[at]))) ++at;
+      if (at < html.size() && (html[at] == '"' || html[at] == '\'')) {
+        const std::size_t close = html.find(html[at], at + 1);
+        const std::size_t end = close == std::string::npos ? html.size() : close;
+        value = html.substr(at + 1, end - at - 1);
+        at = std::min(end + 1, html.size());
+      } else {
+        const std::size_t valueStart = at;
+        while (at < html.size() && !std::isspace(static_cast<unsigned char>(html[at])) && html[at] != '>') ++at;
+        value = html.substr(valueStart, at - valueStart);
+      }
+    }
+    if (!name.empty()) tag.attributes.emplace_back(std::move(name), std::move(value));
+  }
+  return std::min(at + 1, html.size());
+}
+
+PageParts ReadPage(const std::string& html) {
+  PageParts parts;
+  const std::string lowerHtml = Lower(html);
+  std::size_t at = 0;
+  while ((at = html.find('<', at)) != std::string::npos) {
+    if (html.compare(at, 4, "<!--") == 0) {
+      const std::size_t end = html.find("-->", at + 4);
+      if (end == std::string::npos) break;
+      at = end + 3;
+      continue;
+    }
+    const char next = at + 1 < html.size() ? html[at + 1] : '\0';
+    if (next == '/' || next == '!') {  // an end tag or <!DOCTYPE>
+      at = html.find('>', at);
+      if (at == std::string::npos) break;
+      continue;
+    }
+    if (!std::isalpha(static_cast<unsigned char>(next))) {  // a "<" that is only text
+      ++at;
+      continue;
+    }
+    Tag tag;
+    std::size_t nameEnd = at + 1;
+    while (nameEnd < html.size() && IsNameChar(html[nameEnd])) ++nameEnd;
+    tag.name = Lower(html.substr(at + 1, nameEnd - at - 1));
+    at = ReadAttributes(html, nameEnd, tag);
+    if (tag.name == "script" || tag.name == "style") {
+      // Raw text up to the matching end tag: no tags and no comments inside.
+      const std::size_t close = lowerHtml.find("</" + tag.name, at);
+      const std::size_t end = close == std::string::npos ? html.size() : close;
+      if (tag.name == "style") parts.styleBlocks.push_back(html.substr(at, end - at));
+      at = end;
+    }
+    parts.tags.push_back(std::move(tag));
+  }
+  return parts;
+}
+
+struct StyleScan {
+  std::vector<std::string> references;
+  std::string skeleton;  // the text with every reference value taken out
+};
+
+StyleScan ScanStyle(const std::string& css) {
+  StyleScan scan;
+  auto readValue = [&](std::size_t& at, char close) {
+    const std::size_t end = std::min(css.find(close, at), css.size());
+    scan.references.push_back(Trim(std::string_view(css).substr(at, end - at)));
+    at = end;
+  };
+  for (std::size_t at = 0; at < css.size();) {
+    if (css.compare(at, 2, "/*") == 0) {
+      const std::size_t end = std::min(css.find("*/", at + 2), css.size() - 2) + 2;
+      scan.skeleton += css.substr(at, end - at);
+      at = end;
+    } else if (StartsWithNoCase(std::string_view(css).substr(at), "url(")) {
+      scan.skeleton += "url(";
+      at += 4;
+      while (at < css.size() && std::isspace(static_cast<unsigned char>(css[at]))) ++at;
+      if (at < css.size() && (css[at] == '"' || css[at] == '\'')) {
+        const char quote = css[at];
+        scan.skeleton += quote;
+        ++at;
+        readValue(at, quote);
+      } else {
+        readValue(at, ')');
+      }
+    } else if (StartsWithNoCase(std::string_view(css).substr(at), "@import")) {
+      scan.skeleton += "@import";
+      at += 7;
+      while (at < css.size() && std::isspace(static_cast<unsigned char>(css[at]))) scan.skeleton += css[at++];
+      if (at < css.size() && (css[at] == '"' || css[at] == '\'')) {
+        const char quote = css[at];
+        scan.skeleton += quote;
+        ++at;
+        readValue(at, quote);
+      }
+    } else {
+      scan.skeleton += css[at++];
+    }
+  }
+  return scan;
+}
+
+// A reference the browser loads as part of the page, or one it only follows
+// when asked (a link, a form, a frame: a copy leaves those on the web).
+enum class Use { Loaded, Followed };
+
+struct Reference {
+  std::string value;  // decoded
+  Use use;
+  std::string where;  // for failure messages
+};
+
+bool IsLoadedLinkRel(const std::string& rel) {
+  static const std::set<std::string> kLoaded = {"stylesheet", "icon", "apple-touch-icon", "mask-icon",
+                                                "manifest",   "preload", "modulepreload", "prefetch"};
+  std::istringstream words(Lower(rel));
+  for (std::string word; words >> word;) {
+    if (kLoaded.count(word) != 0) return true;
+  }
+  return false;
+}
+
+void AddTagReferences(const Tag& tag, std::vector<Reference>& references) {
+  const std::string where = "<" + tag.name + ">";
+  for (const auto& [name, raw] : tag.attributes) {
+    const std::string value = DecodeEntities(raw);
+    const std::string attributeWhere = where + " " + name;
+    if (name == "style") {
+      for (const std::string& found : ScanStyle(value).references) {
+        references.push_back({found, Use::Loaded, attributeWhere});
+      }
+    } else if (name == "srcset") {
+      std::istringstream candidates(value);
+      for (std::string candidate; std::getline(candidates, candidate, ',');) {
+        const std::string trimmed = Trim(candidate);
+        references.push_back({trimmed.substr(0, trimmed.find_first_of(" \t\n")), Use::Loaded, attributeWhere});
+      }
+    } else if (name == "src") {
+      const bool frame = tag.name == "iframe" || tag.name == "frame";
+      references.push_back({Trim(value), frame ? Use::Followed : Use::Loaded, attributeWhere});
+    } else if (name == "poster" || name == "background" || name == "xlink:href" ||
+               (name == "data" && tag.name == "object")) {
+      references.push_back({Trim(value), Use::Loaded, attributeWhere});
+    } else if (name == "href" && tag.name != "base") {
+      const bool loaded = tag.name == "link" ? IsLoadedLinkRel(tag.Attribute("rel") ? *tag.Attribute("rel") : "")
+                                             : tag.name != "a" && tag.name != "area";
+      references.push_back({Trim(value), loaded ? Use::Loaded : Use::Followed, attributeWhere});
+    } else if (name == "action") {
+      references.push_back({Trim(value), Use::Followed, attributeWhere});
+    } else if (name == "value" && tag.name == "param") {
+      const std::string* paramName = tag.Attribute("name");
+      if (paramName != nullptr && (Lower(*paramName) == "movie" || Lower(*paramName) == "src")) {
+        references.push_back({Trim(value), Use::Loaded, attributeWhere});
+      }
+    }
+  }
+}
+
+std::vector<Reference> PageReferences(const std::string& html) {
+  const PageParts parts = ReadPage(html);
+  std::vector<Reference> references;
+  for (const Tag& tag : parts.tags) AddTagReferences(tag, references);
+  for (const std::string& block : parts.styleBlocks) {
+    for (const std::string& found : ScanStyle(block).references) references.push_back({found, Use::Loaded, "<style>"});
+  }
+  return references;
+}
+
+// ---------------------------------------------------------------------------
+// One page of the fixture, live, and its copy.
+
+class PageCopy {
+ public:
+  explicit PageCopy(const FaithfulPage& page) : page_(page) {
+    for (const FixtureRedirect& redirect : kRedirects) site.Redirect(redirect.host, redirect.path, redirect.location);
+    fs::create_directories(home);
+    fs::create_directories(copyFolder);
+    ProgramSettings settings;
+    settings.workingFolder = dir.path();
+    settings.environment = {{"LUMIVEX_HOME", home},
+                            {"SSL_CERT_FILE", site.CaFile()},
+                            {"no_proxy", "*"},
+                            {"NO_PROXY", "*"}};
+    settings.deadline = std::chrono::seconds(60);
+    run = RunProgram(LUMIVEX_CLI_PATH, {PageUrl(), "-o", pagePath, "--scan-pause", "0"}, settings);
+    runRequests = site.Requests();
+  }
+
+  std::string PageUrl() const { return site.BaseUrl(Host::Site) + page_.path; }
+
+  // A reference of the original page as an address (enough for these pages:
+  // no base element, no dot segments).
+  std::string ResolveAgainstPage(const std::string& reference) const {
+    if (HasScheme(reference)) return reference;
+    if (reference[0] == '/') return site.BaseUrl(Host::Site) + reference;
+    return PageUrl().substr(0, PageUrl().rfind('/') + 1) + reference;
+  }
+
+  // The host and decoded path of an address on one of the servers.
+  bool OnFixture(const std::string& url, Host& host, std::string& path) const {
+    for (Host candidate : {Host::Site, Host::Other, Host::Tls}) {
+      const std::string base = site.BaseUrl(candidate);
+      if (url.size() > base.size() && Lower(url.substr(0, base.size())) == base && url[base.size()] == '/') {
+        host = candidate;
+        path = PercentDecode(WithoutQueryAndFragment(url.substr(base.size())));
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The server answers it with content (directly or through a redirect).
+  bool ServerHas(Host host, const std::string& path) const {
+    if (site.Served(host, path) != nullptr) return true;
+    return std::any_of(kRedirects.begin(), kRedirects.end(),
+                       [&](const FixtureRedirect& r) { return r.host == host && r.path == path; });
+  }
+
+  bool ServerHas(const std::string& url) const {
+    Host host;
+    std::string path;
+    return OnFixture(url, host, path) && ServerHas(host, path);
+  }
+
+  // Every text file the copy is made of: the page and each stylesheet.
+  std::vector<std::string> CopiedTextFiles() const {
+    std::vector<std::string> files = {pagePath};
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(copyFolder, ignored)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".css") files.push_back(entry.path().string());
+    }
+    return files;
+  }
+
+  // Keeps the copy and both pictures in $LUMIVEX_KEEP_COPIES/<page>, to look at.
+  void KeepForInspection() const {
+    const char* keep = std::getenv("LUMIVEX_KEEP_COPIES");
+    if (keep == nullptr || *keep == '\0') return;
+    const fs::path target = fs::path(keep) / page_.name;
+    std::error_code ignored;
+    fs::remove_all(target, ignored);
+    fs::create_directories(target / "copy", ignored);
+    fs::copy(copyFolder, target / "copy", fs::copy_options::recursive, ignored);
+    for (const char* render : {"original", "copy"}) {
+      fs::copy_file(dir.path() + "/browser-" + render + "/screenshot.png", target / (std::string(render) + ".png"),
+                    ignored);
+    }
+  }
+
+  TempDir dir;
+  FixtureSite site{std::string(LUMIVEX_TESTS_DIR) + "/fixtures/faithful"};
+  std::string home = dir.path() + "/home";
+  std::string copyFolder = dir.path() + "/copy";
+  std::string pagePath = copyFolder + "/index.html";
+  std::string dataFolder = copyFolder + "/" + kDataFolderName;
+  ProgramRun run;
+  std::vector<HostRequest> runRequests;
+
+ private:
+  const FaithfulPage& page_;
+};
+
+// ---------------------------------------------------------------------------
+// The checks, each over one page's copy.
+
+void ExpectEachAddressFetchedOnce(const PageCopy& copy, const FaithfulPage& page) {
+  std::map<std::string, int> fetches;
+  for (const HostRequest& request : copy.runRequests) ++fetches[copy.site.BaseUrl(request.host) + request.target];
+  for (const std::string& address : page.fetchedOnce) {
+    const std::string url = copy.site.FillIn(address);
+    EXPECT_EQ(fetches[url], 1) << url << " is not fetched exactly once";
+  }
+  for (const auto& [url, count] : fetches) EXPECT_LE(count, 1) << url << " is fetched " << count << " times";
+  for (const std::string& address : page.neverFetched) {
+    const std::string url = copy.site.FillIn(address);
+    EXPECT_EQ(fetches[url], 0) << url << " is fetched: a reference was resolved against the wrong base";
+  }
+}
+
+// The fixture itself: every integrity value names the hash of what is served,
+// so that the original really applies what the copy must show.
+void ExpectOriginalIntegrityHolds(const PageCopy& copy, const std::string& originalPage) {
+  for (const Tag& tag : ReadPage(originalPage).tags) {
+    const std::string* integrity = tag.Attribute("integrity");
+    const std::string* target = tag.Attribute(tag.name == "link" ? "href" : "src");
+    if (integrity == nullptr || target == nullptr) continue;
+    const std::string url = copy.ResolveAgainstPage(*target);
+    Host host;
+    std::string path;
+    if (!copy.OnFixture(url, host, path) || copy.site.Served(host, path) == nullptr) continue;
+    EXPECT_EQ(*integrity, "sha384-" + Sha384Base64(*copy.site.Served(host, path)))
+        << "the fixture's integrity value for " << url << " is stale: run make_assets.sh";
+  }
+}
+
+// Is this opened file of the copy the one the server sent? Stylesheets are
+// rewritten, so only their text outside the references must agree.
+bool SameResource(const std::string& copiedFile, const std::string& servedPath, const std::string& served) {
+  const std::string copied = ReadFileContents(copiedFile);
+  if (copied == served) return true;
+  return fs::path(servedPath).extension() == ".css" && ScanStyle(copied).skeleton == ScanStyle(served).skeleton;
+}
+
+void ExpectCopyLoadsFromDiskWhatTheOriginalLoaded(const PageCopy& copy, const FaithfulPage& page,
+                                                  const std::vector<HostRequest>& originalLoads,
+                                                  const PageRender& opened) {
+  std::set<std::pair<Host, std::string>> checked;
+  for (const HostRequest& load : originalLoads) {
+    if (!checked.insert({load.host, load.path}).second) continue;
+    const std::string* served = copy.site.Served(load.host, load.path);
+    if (served == nullptr || load.path == page.path) continue;
+    if (std::find(page.neverLoadedFromFile.begin(), page.neverLoadedFromFile.end(), load.path) !=
+        page.neverLoadedFromFile.end()) {
+      continue;
+    }
+    const bool loaded = std::any_of(opened.openedFiles.begin(), opened.openedFiles.end(), [&](const std::string& f) {
+      return SameResource(f, load.path, *served);
+    });
+    EXPECT_TRUE(loaded) << copy.site.BaseUrl(load.host) << load.path
+                        << " was loaded by the original, but the copy opened no file holding it";
+  }
+}
+
+void ExpectCopyAsksTheNetworkForNothingServed(const PageCopy& copy, const PageRender& opened) {
+  const std::set<std::string> asked(opened.pageRequests.begin(), opened.pageRequests.end());
+  for (const std::string& url : asked) {
+    EXPECT_FALSE(copy.ServerHas(url)) << "the copy asked the network for " << url << ", which was there to be saved";
+  }
+}
+
+void ExpectSamePicture(const PageRender& original, const PageRender& opened) {
+  const PixelDifference difference = ComparePngs(original.screenshot, opened.screenshot);
+  ASSERT_EQ(difference.error, "");
+  EXPECT_EQ(difference.differing, 0) << difference.differing << " of " << difference.total << " pixels differ";
+}
+
+// Every reference of the copy names a file of the copy, or is an address the
+// copy could not have saved, or is a fragment, data, script or mail value.
+void ExpectEveryReferenceResolves(const PageCopy& copy) {
+  for (const std::string& file : copy.CopiedTextFiles()) {
+    const std::string text = ReadFileContents(file);
+    std::vector<Reference> references;
+    if (file == copy.pagePath) {
+      references = PageReferences(text);
+    } else {
+      for (const std::string& found : ScanStyle(text).references) references.push_back({found, Use::Loaded, "url()"});
+    }
+    const std::string folder = fs::path(file).parent_path().string();
+    const std::string shortName = fs::relative(file, copy.copyFolder).string();
+    for (const Reference& reference : references) {
+      const std::string& value = reference.value;
+      if (value.empty() || value[0] == '#') continue;
+      if (HasScheme(value)) {
+        const std::string scheme = Lower(value.substr(0, value.find(':')));
+        if (scheme == "data" || scheme == "javascript" || scheme == "mailto") continue;
+        EXPECT_FALSE(reference.use == Use::Loaded && copy.ServerHas(value))
+            << shortName << " " << reference.where << " \"" << value << "\" still loads from the web what was there "
+            << "to be saved";
+        continue;
+      }
+      const std::string local = PercentDecode(WithoutQueryAndFragment(value));
+      if (local.empty()) continue;  // "?query" alone names the file itself
+      const fs::path path = local[0] == '/' ? fs::path(local) : fs::path(folder) / local;
+      EXPECT_TRUE(fs::is_regular_file(path))
+          << shortName << " " << reference.where << " \"" << value << "\" names no file of the copy";
+    }
+  }
+}
+
+void ExpectPinnedRules(const PageCopy& copy, const FaithfulPage& page) {
+  for (const std::string& name : page.savedNames) {
+    EXPECT_TRUE(fs::is_regular_file(copy.dataFolder + "/" + name)) << "the data folder has no " << name;
+  }
+  std::string copiedTexts;
+  for (const std::string& file : copy.CopiedTextFiles()) copiedTexts += ReadFileContents(file);
+  for (const std::string& text : page.keptVerbatim) {
+    EXPECT_NE(copiedTexts.find(text), std::string::npos) << "the copy changed or lost: " << text;
+  }
+  for (const std::string& text : page.inCopy) {
+    const std::string filled = copy.site.FillIn(text);
+    EXPECT_NE(copiedTexts.find(filled), std::string::npos) << "the copy does not hold: " << filled;
+  }
+  const PageParts parts = ReadPage(ReadFileContents(copy.pagePath));
+  for (const AttributeCheck& check : page.attributes) {
+    const auto tag = std::find_if(parts.tags.begin(), parts.tags.end(), [&](const Tag& t) {
+      return t.Attribute("id") != nullptr && *t.Attribute("id") == check.id;
+    });
+    ASSERT_NE(tag, parts.tags.end()) << "the copy has no tag with id " << check.id;
+    EXPECT_EQ(tag->Attribute(check.attribute) != nullptr, check.kept)
+        << "#" << check.id << " " << (check.kept ? "lost" : "kept") << " its " << check.attribute;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+void PrintTo(const FaithfulPage& page, std::ostream* out) { *out << page.path; }
+
+class FaithfulCopyTest : public ::testing::TestWithParam<FaithfulPage> {};
+
+TEST_P(FaithfulCopyTest, CopyOpensFromDiskExactlyAsTheOriginal) {
+  const FaithfulPage& page = GetParam();
+  PageCopy copy(page);
+  ASSERT_FALSE(copy.run.timedOut) << "lumivex-cli did not finish\n" << copy.run.out;
+  ASSERT_EQ(copy.run.exitCode, 0) << copy.run.out << copy.run.err;
+  const std::string* originalPage = copy.site.Served(Host::Site, page.path);
+  ASSERT_NE(originalPage, nullptr);
+  ExpectOriginalIntegrityHolds(copy, *originalPage);
+  {
+    SCOPED_TRACE("fetching");
+    ExpectEachAddressFetchedOnce(copy, page);
+  }
+  {
+    SCOPED_TRACE("references of the copy");
+    ExpectEveryReferenceResolves(copy);
+  }
+  {
+    SCOPED_TRACE("naming and rewriting rules");
+    ExpectPinnedRules(copy, page);
+  }
+
+  if (!IsRunnable(kChromiumPath)) GTEST_SKIP() << kChromiumPath << " is not installed";
+  if (!IsRunnable("/usr/bin/compare")) GTEST_SKIP() << "ImageMagick's compare is not installed";
+  copy.site.ClearRequests();
+  const PageRender original = RenderPage(copy.PageUrl(), {copy.dir.path() + "/browser-original", true, {}});
+  ASSERT_TRUE(original.rendered) << original.browserLog;
+  const std::vector<HostRequest> originalLoads = copy.site.Requests();
+
+  copy.site.Stop();
+  const PageRender opened = RenderPage("file://" + copy.pagePath,
+                                       {copy.dir.path() + "/browser-copy", false, {copy.copyFolder, copy.dataFolder}});
+  copy.KeepForInspection();
+  ASSERT_TRUE(opened.rendered) << opened.browserLog;
+  {
+    SCOPED_TRACE("loading from disk");
+    ExpectCopyLoadsFromDiskWhatTheOriginalLoaded(copy, page, originalLoads, opened);
+    ExpectCopyAsksTheNetworkForNothingServed(copy, opened);
+  }
+  {
+    SCOPED_TRACE("pixels");
+    ExpectSamePicture(original, opened);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FixturePages, FaithfulCopyTest, ::testing::ValuesIn(kPages),
+                         [](const ::testing::TestParamInfo<FaithfulPage>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace lumivex::test
