@@ -27,7 +27,7 @@ std::string PercentDecoded(std::string_view text) {
 
 void Count(const Sites& sites, const fs::path& folder, OfflineCheck& check) {
   for (const ReferenceSite& site : sites) {
-    if (site.pass == Pass::ScriptText || NamesNothing(site.written)) continue;
+    if (site.inScript || NamesNothing(site.written)) continue;
     const std::string& value = site.written;
     if (BeginsWithScheme(value) || value.rfind("//", 0) == 0) {
       check.network.push_back(Text::FromBytesUpToZero(value));

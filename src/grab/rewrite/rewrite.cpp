@@ -61,7 +61,7 @@ std::optional<std::string> RewrittenValue(const SavedDocument& document, const R
     const Text& link = document.isPage ? outcome->linkFromPage : outcome->linkFromStylesheet;
     return std::string(link.view()) + std::string(fragment);
   }
-  if (site.pass == Pass::ScriptText || BeginsWithScheme(site.written)) return std::nullopt;
+  if (site.inScript || BeginsWithScheme(site.written)) return std::nullopt;
   return WithoutSpaces(ResolveUrl(Text::FromBytesUpToZero(site.written), document.base).view());
 }
 

@@ -42,7 +42,8 @@ void CollectFlashMovies(const ScannedPage& page, const ScanContext& scan, Sites&
 // <input type="image">, <object data>, <embed src>, SVG <image href>.
 void CollectOtherResources(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 // Addresses a browser reads without loading them with the page (<a href>,
-// <form action>, <iframe src> …), and the strings of script text.
+// <form action>, <iframe src> …), and the address-like strings of script
+// text (fetched with the other resources when they name a resource file).
 void CollectPageLinks(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 
 // Every collector above, in the order of the passes.

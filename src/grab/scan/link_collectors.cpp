@@ -13,10 +13,29 @@ namespace {
 constexpr std::array kResourceLinkRels = {"icon", "apple-touch-icon", "apple-touch-icon-precomposed",
                                           "mask-icon", "manifest", "preload", "modulepreload"};
 
+constexpr std::array kResourceExtensions = {"png", "gif",  "jpg",  "jpeg", "webp", "avif", "svg",
+                                           "ico", "bmp",  "css",  "woff", "woff2", "ttf", "otf",
+                                           "eot", "mp4",  "webm", "ogg",  "ogv",  "mp3", "wav", "swf"};
+
 bool IsResourceLink(const ScannedPage& page, const HtmlTag& tag) {
   const HtmlAttribute* rel = tag.Find("rel");
   for (const char* token : kResourceLinkRels) {
     if (HasToken(page, rel, token)) return true;
+  }
+  return false;
+}
+
+// A path whose extension is that of a picture, font, stylesheet or media file.
+bool NamesAResourceFile(std::string_view value) {
+  value = value.substr(0, value.find_first_of("?#"));
+  const std::size_t dot = value.rfind('.');
+  if (dot == std::string_view::npos || value.find('/', dot) != std::string_view::npos) return false;
+  std::string extension(value.substr(dot + 1));
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const char* known : kResourceExtensions) {
+    if (extension == known) return true;
   }
   return false;
 }
@@ -76,9 +95,13 @@ void CollectPageLinks(const ScannedPage& page, const ScanContext& scan, Sites& s
       if (tag.name == pair.tag) RecordAttribute(page, tag.Find(pair.attribute), Pass::LinkOnly, scan, sites);
     }
   }
+  // A script that sets an image or a stylesheet by its path loads it with the
+  // page: such strings are fetched with the other resources; other strings are
+  // only rewritten when they name a file the run saved.
   for (const Span& block : page.html.scriptBlocks) {
     for (const Span& string : AddressLikeStrings(block.In(page.text), block.begin)) {
-      RecordSite(page.text, string, Pass::ScriptText, ScanContext{0}, sites);
+      const Pass pass = NamesAResourceFile(string.In(page.text)) ? Pass::Others : Pass::ScriptText;
+      if (RecordSite(page.text, string, pass, ScanContext{0}, sites)) sites.back().inScript = true;
     }
   }
 }

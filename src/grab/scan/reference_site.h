@@ -18,7 +18,7 @@ enum class Pass {
   Others,                 // icons, srcset, media, object data, embed, SVG images …
   StylesheetBackgrounds,  // url() inside saved stylesheets
   LinkOnly,               // read as an address but never fetched: <a href>, <form action> …
-  ScriptText,             // a string in script text: rewritten only when it names a saved file
+  ScriptText,             // a string in script text that names no resource file: never fetched
 };
 
 struct ReferenceSite {
@@ -26,6 +26,9 @@ struct ReferenceSite {
   std::string written;     // the value as used: tab, CR, LF removed, white space trimmed
   Pass pass = Pass::LinkOnly;
   bool import = false;     // an @import target
+  // A string of script text: changed only when its address was saved, never
+  // made absolute (it may be no address at all).
+  bool inScript = false;
   // Attributes of the same tag that must go when the target is saved locally
   // (integrity and crossorigin: a browser refuses such a file opened from disk).
   std::vector<Span> dropWhenLocal;

@@ -1,5 +1,6 @@
 // The collectors of the first five passes: stylesheets, scripts, images, page
 // backgrounds and Flash movies.
+#include "grab/scan/character_references.h"
 #include "grab/scan/collectors.h"
 #include "grab/scan/css_scanner.h"
 #include "grab/scan/site_recording.h"
@@ -22,6 +23,24 @@ void RecordCss(const ScannedPage& page, Span css, bool wantImports, Pass urlPass
     if (RecordSite(page.text, found.value, found.import ? Pass::Stylesheets : urlPass, scan, sites)) {
       sites.back().import = found.import;
     }
+  }
+}
+
+// A style attribute is read after its character references are decoded
+// (style="background:url(&quot;a.png&quot;)"); what is found is recorded
+// where it stands in the raw text.
+void RecordStyleAttribute(const ScannedPage& page, const HtmlAttribute& style, const ScanContext& scan,
+                          Sites& sites) {
+  const std::string_view raw = style.value.In(page.text);
+  if (raw.find('&') == std::string_view::npos) {
+    RecordCss(page, style.value, false, Pass::PageBackgrounds, scan, sites);
+    return;
+  }
+  const DecodedText decoded = DecodeCharacterReferences(raw, style.value.begin);
+  for (const CssReference& found : ScanCss(decoded.text)) {
+    if (found.import) continue;
+    const Span value{decoded.rawOffset[found.value.begin], decoded.rawOffset[found.value.end]};
+    RecordSite(page.text, value, Pass::PageBackgrounds, scan, sites);
   }
 }
 
@@ -71,7 +90,7 @@ void CollectPageBackgrounds(const ScannedPage& page, const ScanContext& scan, Si
   for (const HtmlTag& tag : page.html.tags) {
     RecordAttribute(page, tag.Find("background"), Pass::PageBackgrounds, scan, sites);
     if (const HtmlAttribute* style = tag.Find("style"); style != nullptr && style->hasValue) {
-      RecordCss(page, style->value, false, Pass::PageBackgrounds, scan, sites);
+      RecordStyleAttribute(page, *style, scan, sites);
     }
   }
 }

@@ -125,6 +125,8 @@ TEST(CollectPageBackgrounds, TakesUrlsOfStyleBlocksStyleAttributesAndBackgrounds
           {"imports belong to the stylesheet pass", "<style>@import url(a.css);</style>", {}},
           {"script braces are not CSS", "<script>function f(){ s.src = url('js.gif'); }</script>", {}},
           {"style attribute", R"~(<div style="background:url(c.gif)">x</div>)~", {"c.gif"}},
+          {"style attribute read with its character references decoded",
+           R"~(<i style="background:url(&quot;q.gif&quot;);b:url(&#39;n.gif&#x27;)">)~", {"q.gif", "n.gif"}},
           {"background attributes, quoted and bare",
            R"(<body background="images/body.gif"><table><td background=images/td.gif>)",
            {"images/body.gif", "images/td.gif"}},
@@ -165,10 +167,10 @@ TEST(CollectPageLinks, TakesFollowedAddressesAndAddressLikeScriptStrings) {
   CollectPageLinks(scanned, ScanContext{0}, sites);
   Refs links, strings;
   for (const ReferenceSite& site : sites) {
-    (site.pass == Pass::ScriptText ? strings : links).push_back(site.written);
+    (site.inScript ? strings : links).push_back(site.written + (site.pass == Pass::Others ? " (fetched)" : ""));
   }
   EXPECT_EQ(links, (Refs{"other.html", "/send", "frame.html", "/c.html"}));
-  EXPECT_EQ(strings, (Refs{"img/x.png", "f/g.js"}));
+  EXPECT_EQ(strings, (Refs{"img/x.png (fetched)", "f/g.js"}));
 }
 
 // A tag whose target is saved locally loses integrity and crossorigin.
