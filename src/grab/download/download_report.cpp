@@ -13,6 +13,7 @@ Text TransferFailurePhrase(FetchError error) {
     case FetchError::Tls: return "证书无效";
     case FetchError::TooLarge: return "数据过大";
     case FetchError::BadUrl: return "无效地址";
+    case FetchError::Cancelled: return "已取消";
     case FetchError::None:
     case FetchError::Other: break;
   }
