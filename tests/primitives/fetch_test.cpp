@@ -96,7 +96,7 @@ TEST(FetchUrl, ReturnsTheBodyWhateverTheStatus) {
       {"/page.html", 200, "<html>page</html>", true},
       {"/missing.html", 404, "<html>no such page</html>", false},
       {"/broken", 500, "server error", false},
-      {"/empty", 200, "", true},
+      {"/empty", 200, "", false},  // nothing to save
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
