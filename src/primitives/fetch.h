@@ -1,13 +1,13 @@
 // One HTTP(S) GET, on libcurl.
 //
-// On the wire: "GET <target> HTTP/1.0", Host, the User-Agent below and
-// "Accept: */*"; dot segments removed, the fragment never sent, spaces and bytes
-// of 0x80 and above percent-encoded; redirects followed (at most 10). The body
-// is returned whatever the status, decoded when the server sent it gzip- or
-// deflate-encoded although none was offered; the result also says the final
-// status, the address finally answered and, for a failed transfer, why.
-// Connection: keep-alive is asked for, so that a FetchSession can reuse a
-// connection for the next fetch to the same host.
+// On the wire: "GET <target> HTTP/1.0", Host, the User-Agent below,
+// "Accept: */*" and "Connection: Keep-Alive" (so that a FetchSession may reuse
+// the connection for the next fetch to the same host); dot segments removed, the
+// fragment never sent, spaces and bytes of 0x80 and above percent-encoded;
+// redirects followed (at most 10). The body is returned whatever the status,
+// decoded when the server sent it gzip- or deflate-encoded although none was
+// offered; the result also says the final status, the address finally
+// answered and, for a failed transfer, why.
 #pragma once
 
 #include <chrono>

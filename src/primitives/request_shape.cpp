@@ -20,8 +20,9 @@ CurlList RequestHeaders() {
   if (!headers) return headers;
   // An HTTP/1.0 request closes its connection after the answer unless it
   // asks otherwise; asking lets the next fetch to the same host skip the
-  // connect (and the TLS handshake).
-  if (!curl_slist_append(headers.get(), "Connection: keep-alive")) return nullptr;
+  // connect (and the TLS handshake). Spelled as the browsers of HTTP/1.0
+  // days sent it: some servers compare the token letter for letter.
+  if (!curl_slist_append(headers.get(), "Connection: Keep-Alive")) return nullptr;
   return headers;
 }
 

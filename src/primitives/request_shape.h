@@ -1,5 +1,6 @@
 // What every fetch sends: "GET <target> HTTP/1.0" with Host, the fixed
-// User-Agent and "Accept: */*", redirects followed over http and https only.
+// User-Agent, "Accept: */*" and "Connection: Keep-Alive"; redirects followed
+// (at most 10) over http and https only.
 #pragma once
 
 #include <curl/curl.h>

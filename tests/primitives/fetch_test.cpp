@@ -52,6 +52,7 @@ TEST(FetchUrl, SendsGetHttp10WithAgentAndAcceptOnTheWire) {
   EXPECT_EQ(RawHttpServer::HeaderValue(head, "Host"), "127.0.0.1:" + std::to_string(server.Port()));
   EXPECT_EQ(RawHttpServer::HeaderValue(head, "User-Agent"), "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
   EXPECT_EQ(RawHttpServer::HeaderValue(head, "Accept"), "*/*");
+  EXPECT_EQ(RawHttpServer::HeaderValue(head, "Connection"), "Keep-Alive");
   EXPECT_EQ(head.find("#"), std::string::npos);
 }
 
