@@ -125,6 +125,10 @@ struct TestServer::Impl {
       }
       return httplib::Server::HandlerResponse::Handled;
     });
+    // As servers in the field do on kept connections: without it an answer
+    // written in two pieces waits for the client's delayed ACK (about 40 ms)
+    // once a connection is reused.
+    server->set_tcp_nodelay(true);
     port = server->bind_to_any_port("127.0.0.1");
     if (port <= 0) throw std::runtime_error("test server cannot bind to 127.0.0.1");
     thread = std::thread([s = server.get()] { s->listen_after_bind(); });
@@ -294,6 +298,10 @@ void TestServer::Delay(std::string route, std::string body, std::chrono::millise
     impl->WaitForStop(delay);
     Answer(response, {200, body, "text/plain", {}});
   });
+}
+
+void TestServer::SetKeepAliveMax(std::size_t requestsPerConnection) {
+  impl_->server->set_keep_alive_max_count(requestsPerConnection);
 }
 
 std::size_t TestServer::PeakConcurrentRequests() const {

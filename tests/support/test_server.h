@@ -99,6 +99,11 @@ class TestServer {
   // Answers `body` after `delay` (at once when the server stops).
   void Delay(std::string route, std::string body, std::chrono::milliseconds delay);
 
+  // How many requests one connection may carry before the server closes it
+  // (5 unless changed; 1: every answer closes its connection). Set it before
+  // the first request.
+  void SetKeepAliveMax(std::size_t requestsPerConnection);
+
   // The most requests the server was handling at once, each counted from its
   // arrival until its answer is ready (for Delay, until the delay is over).
   std::size_t PeakConcurrentRequests() const;
