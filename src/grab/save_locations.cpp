@@ -27,17 +27,40 @@ void DeriveSaveLocations(RunControls& controls, JobState& job) {
 
 Text CounterFilePath() { return ConcatText(RunDirectory(), "/默认文件名编号.txt"); }
 
-void AssignDefaultSavePath(RunControls& controls, JobState& job) {
-  // Held exclusively from the read to the write, so that two copies of the
-  // program never hand out the same number.
-  const FileNumber counter = OpenFile(CounterFilePath(), OpenMode::ReadWrite, ShareMode::Exclusive);
+namespace {
+
+// Opens the counter file locked, trying again while another run holds it. A
+// holder replaces the file by renaming a new one over it, so the lock a
+// waiter finally gets may be on the old file that no name leads to any more:
+// it then opens the path again.
+FileNumber LockCounterFile(const Text& path, std::chrono::milliseconds lockWait) {
+  const auto giveUp = std::chrono::steady_clock::now() + lockWait;
+  for (;;) {
+    const FileNumber counter = OpenFile(path, OpenMode::ReadWrite, ShareMode::Exclusive);
+    if (counter != 0 && PathNamesOpenFile(path, counter)) return counter;
+    CloseFile(counter);
+    if (std::chrono::steady_clock::now() >= giveUp) return 0;
+    if (counter == 0) PauseMs(static_cast<int>(kCounterRetryInterval.count()));
+  }
+}
+
+}  // namespace
+
+bool AssignDefaultSavePath(RunControls& controls, JobState& job, std::chrono::milliseconds lockWait) {
+  const Text path = CounterFilePath();
+  const FileNumber counter = LockCounterFile(path, lockWait);
+  if (counter == 0) {
+    AppendStatus(controls, "默认文件名编号文件被占用，未指定默认保存地址");
+    return false;
+  }
   const std::int32_t number = TextToInt(ReadText(counter));
   controls.SetMainPagePath(ConcatText(RunDirectory(), "/index", NumberToText(number), ".html"));
   DeriveSaveLocations(controls, job);
-  SeekToStart(counter);
-  WriteText(counter, NumberToText(static_cast<double>(number) + 1));
-  CutAtPosition(counter);
+  // The new number goes into a fresh file renamed over the old one while
+  // the old one is still locked: a crash mid-write never leaves a cut number.
+  ReplaceOpenFile(counter, path, TextToBytes(NumberToText(static_cast<double>(number) + 1)));
   CloseFile(counter);
+  return true;
 }
 
 }  // namespace lumivex

@@ -2,6 +2,8 @@
 // folder beside it, and the numbered default path in the program's folder.
 #pragma once
 
+#include <chrono>
+
 #include "grab/job_state.h"
 #include "grab/run_controls.h"
 
@@ -19,8 +21,18 @@ void DeriveSaveLocations(RunControls& controls, JobState& job);
 // The counter file "默认文件名编号.txt" in the program's folder.
 Text CounterFilePath();
 
+// How long AssignDefaultSavePath waits for another run to let go of the
+// counter file, trying again at each interval.
+inline constexpr std::chrono::milliseconds kCounterLockWait{3000};
+inline constexpr std::chrono::milliseconds kCounterRetryInterval{50};
+
 // Puts RunDirectory() + "/index<number>.html" into the main page path box,
-// derives the save locations and writes the next number to the counter file.
-void AssignDefaultSavePath(RunControls& controls, JobState& job);
+// derives the save locations and writes the next number to the counter file,
+// holding the counter file locked throughout so that no two runs get the same
+// number. When the lock cannot be had within `lockWait`, appends
+// "默认文件名编号文件被占用，未指定默认保存地址" to the status box, leaves the
+// boxes and the job as they are and returns false.
+bool AssignDefaultSavePath(RunControls& controls, JobState& job,
+                           std::chrono::milliseconds lockWait = kCounterLockWait);
 
 }  // namespace lumivex

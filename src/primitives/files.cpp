@@ -15,6 +15,7 @@
 
 #include "primitives/open_file_table.h"
 #include "primitives/posix_file.h"
+#include "primitives/temporary_file.h"
 
 namespace lumivex {
 namespace {
@@ -200,12 +201,23 @@ Bytes ReadWholeFile(const Text& path) {
 }
 
 bool WriteWholeFile(const Text& path, const Bytes& bytes) {
-  if (path.empty()) return false;
-  FileDescriptor file = detail::OpenRegularFile(path.str(), O_WRONLY | O_CREAT);
-  if (!file.valid() || !detail::TryLock(file.get(), LockKind::Exclusive)) return false;
-  if (::ftruncate(file.get(), 0) != 0) return false;
-  // A short write (a full disk) is a failure, not a saved file.
-  return detail::WriteAt(file.get(), 0, bytes.data().data(), bytes.size());
+  return detail::WriteThenRename(path.str(), bytes.data().data(), bytes.size(), /*respectLocks=*/true);
+}
+
+bool PathNamesOpenFile(const Text& path, FileNumber number) {
+  auto file = detail::FindOpenFile(number);
+  if (!file || path.empty()) return false;
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(file->file.get(), &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool ReplaceOpenFile(FileNumber number, const Text& path, const Bytes& bytes) {
+  // Only the holder of the file now at `path` may replace it: a file that
+  // another writer has already renamed into place is left alone.
+  if (!PathNamesOpenFile(path, number)) return false;
+  return detail::WriteThenRename(path.str(), bytes.data().data(), bytes.size(), /*respectLocks=*/false);
 }
 
 bool CreateFolder(const Text& path) {

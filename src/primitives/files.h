@@ -41,17 +41,28 @@ bool CutAtPosition(FileNumber file);
 Bytes ReadWholeFile(const Text& path);
 // Writes to a fresh temporary file beside `path` and renames it over `path`
 // only when complete: a failed write leaves the older file as it was, and a
-// symbolic link standing at `path` is replaced, never followed.
+// symbolic link standing at `path` is replaced, never followed. Refused
+// (false) while another opener holds the file at `path` (OpenFile's share
+// modes); the temporary file never outlives a failure.
 bool WriteWholeFile(const Text& path, const Bytes& bytes);
 
 // A fresh, empty file in `folder` with a name of its own (created exclusively,
 // never through a symbolic link); the empty Text when it cannot be made.
 Text CreateTemporaryFile(const Text& folder);
 // Renames a finished temporary file over `target` (same folder): the target,
-// a symbolic link included, is replaced whole. False when the rename failed;
-// the temporary file is removed either way.
+// a symbolic link included, is replaced whole. False when the rename failed
+// or another opener holds the target (as WriteWholeFile); the temporary file
+// is gone afterwards either way.
 bool CommitTemporaryFile(const Text& temporaryPath, const Text& target);
 void DiscardTemporaryFile(const Text& temporaryPath);
+// Whether `path` still names the file open as `file` (same device and inode):
+// false once a new file has been renamed over the path.
+bool PathNamesOpenFile(const Text& path, FileNumber file);
+// For the holder of `file`, opened from `path` (usually exclusively): writes
+// `bytes` to a fresh temporary file beside it and renames that over `path`
+// while `file` stays open, so the lock is held until the new file is in
+// place. False, and nothing changed, when `path` no longer names `file`.
+bool ReplaceOpenFile(FileNumber file, const Text& path, const Bytes& bytes);
 // A folder that is a real folder: not a symbolic link, not a file.
 bool IsRealFolder(const Text& path);
 // One level only: false when it exists already or its parent is missing.

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "grab/memory_controls.h"
 #include "primitives/files.h"
 #include "support/scoped_env.h"
@@ -12,6 +19,16 @@ namespace {
 using test::ReadFileContents;
 using test::ScopedHome;
 using test::WriteFileContents;
+using namespace std::chrono_literals;
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 TEST(DeriveSaveLocations, SplitsTheMainPagePath) {
   struct Case {
@@ -73,7 +90,7 @@ TEST(AssignDefaultSavePath, NumbersDefaultPathsFromTheCounterFile) {
 
     MemoryControls controls;
     JobState job;
-    AssignDefaultSavePath(controls, job);
+    EXPECT_TRUE(AssignDefaultSavePath(controls, job));
 
     const std::string offered = home.path() + "/" + row.offered;
     EXPECT_EQ(controls.MainPagePath().str(), offered);
@@ -94,19 +111,78 @@ TEST(AssignDefaultSavePath, TwoStartsOfferConsecutiveNumbers) {
   EXPECT_EQ(ReadFileContents(home.path() + "/默认文件名编号.txt"), "2");
 }
 
-TEST(AssignDefaultSavePath, CounterHeldByAnotherOpenerGivesZeroAndLeavesItAlone) {
+TEST(AssignDefaultSavePath, CounterHeldPastTheWaitAssignsNothing) {
   ScopedHome home;
   WriteFileContents(home.path() + "/默认文件名编号.txt", "41");
   const FileNumber held = OpenFile(CounterFilePath(), OpenMode::ReadWrite, ShareMode::Exclusive);
   ASSERT_NE(held, 0);
 
-  MemoryControls controls;
+  MemoryControls controls("", "/srv/site/kept.html");
   JobState job;
-  AssignDefaultSavePath(controls, job);
+  const bool assigned = AssignDefaultSavePath(controls, job, 200ms);
   CloseFile(held);
 
-  EXPECT_EQ(controls.MainPagePath().str(), home.path() + "/index0.html");
+  EXPECT_FALSE(assigned);
+  EXPECT_EQ(controls.StatusText(), Text("默认文件名编号文件被占用，未指定默认保存地址\r\n"));
+  EXPECT_EQ(controls.MainPagePath(), Text("/srv/site/kept.html"));
+  EXPECT_EQ(controls.DataPath(), Text());
+  EXPECT_EQ(job.Locations().pageFolder, Text());
   EXPECT_EQ(ReadFileContents(home.path() + "/默认文件名编号.txt"), "41");
+  EXPECT_EQ(Entries(home.path()), std::vector<std::string>{"默认文件名编号.txt"});
+}
+
+TEST(AssignDefaultSavePath, WaitsForAHolderThatLetsGo) {
+  ScopedHome home;
+  WriteFileContents(home.path() + "/默认文件名编号.txt", "41");
+  const FileNumber held = OpenFile(CounterFilePath(), OpenMode::ReadWrite, ShareMode::Exclusive);
+  ASSERT_NE(held, 0);
+  std::thread holder([held] {
+    std::this_thread::sleep_for(300ms);
+    CloseFile(held);
+  });
+
+  MemoryControls controls;
+  JobState job;
+  const bool assigned = AssignDefaultSavePath(controls, job);
+  holder.join();
+
+  EXPECT_TRUE(assigned);
+  EXPECT_EQ(controls.MainPagePath().str(), home.path() + "/index41.html");
+  EXPECT_EQ(controls.StatusText(), Text());
+  EXPECT_EQ(ReadFileContents(home.path() + "/默认文件名编号.txt"), "42");
+}
+
+// Runs starting at once, as threads here (the lock is per open file, so
+// threads contend as processes do): every number is handed out once. Enough
+// starts that a waiter which keeps the lock of a file already replaced (and
+// so reads an old number) shows up.
+TEST(AssignDefaultSavePath, RunsAtOnceNeverShareANumber) {
+  ScopedHome home;
+  constexpr int kRuns = 8;
+  constexpr int kStartsPerRun = 100;
+  std::vector<std::vector<std::string>> offered(kRuns);
+  std::vector<std::thread> runs;
+  for (int run = 0; run < kRuns; ++run) {
+    runs.emplace_back([&offered, run] {
+      MemoryControls controls;
+      JobState job;
+      for (int start = 0; start < kStartsPerRun; ++start) {
+        if (AssignDefaultSavePath(controls, job, 30s)) offered[run].push_back(controls.MainPagePath().str());
+      }
+    });
+  }
+  for (std::thread& run : runs) run.join();
+
+  std::set<std::string> distinct;
+  std::size_t total = 0;
+  for (const auto& paths : offered) {
+    total += paths.size();
+    distinct.insert(paths.begin(), paths.end());
+  }
+  EXPECT_EQ(total, std::size_t{kRuns * kStartsPerRun});
+  EXPECT_EQ(distinct.size(), total);
+  EXPECT_EQ(ReadFileContents(home.path() + "/默认文件名编号.txt"), std::to_string(kRuns * kStartsPerRun));
+  EXPECT_EQ(Entries(home.path()).size(), 1u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/raw_http_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/compression.h"
 #include "support/test_ca.h"
 #include "support/test_server.h"
 
@@ -52,6 +53,7 @@ TEST(FetchUrl, SendsGetHttp10WithAgentAndAcceptOnTheWire) {
   EXPECT_EQ(RawHttpServer::HeaderValue(head, "Host"), "127.0.0.1:" + std::to_string(server.Port()));
   EXPECT_EQ(RawHttpServer::HeaderValue(head, "User-Agent"), "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
   EXPECT_EQ(RawHttpServer::HeaderValue(head, "Accept"), "*/*");
+  EXPECT_EQ(RawHttpServer::HeaderValue(head, "Connection"), "Keep-Alive");
   EXPECT_EQ(head.find("#"), std::string::npos);
 }
 
@@ -86,6 +88,7 @@ TEST(FetchUrl, ReturnsTheBodyWhateverTheStatus) {
   server.Serve("/missing.html", Reply{404, "<html>no such page</html>", "text/html", {}});
   server.Serve("/broken", Reply{500, "server error", "text/plain", {}});
   server.Serve("/empty", "");
+  server.Serve("/no-content", Reply{204, "", "text/plain", {}});
   struct Case {
     const char* path;
     long status;
@@ -96,7 +99,8 @@ TEST(FetchUrl, ReturnsTheBodyWhateverTheStatus) {
       {"/page.html", 200, "<html>page</html>", true},
       {"/missing.html", 404, "<html>no such page</html>", false},
       {"/broken", 500, "server error", false},
-      {"/empty", 200, "", true},
+      {"/empty", 200, "", false},  // nothing to save
+      {"/no-content", 204, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -213,6 +217,122 @@ TEST(FetchUrl, SlowButSteadyBodyIsNotAStall) {
 
   EXPECT_EQ(result.error, FetchError::None);
   EXPECT_EQ(result.body, Bytes("abcd"));
+}
+
+// The stall limit only catches a server that sends under 1 byte a second;
+// one that drips a few bytes a second is ended by the deadline.
+TEST(FetchUrl, DeadlineEndsWhatTheStallLimitLetsThrough) {
+  TestServer server;
+  server.Drip("/drip-2.5-per-second", std::string(20, 'd'), 400ms);  // 8 s in all
+  server.Drip("/drip-under-1-per-second", std::string(5, 'd'), 1500ms);
+  server.Serve("/quick", "quick");
+  struct Case {
+    const char* path;
+    std::chrono::milliseconds deadline;
+    FetchError error;
+  };
+  const std::vector<Case> cases = {
+      {"/drip-2.5-per-second", 1500ms, FetchError::TimedOut},
+      {"/drip-under-1-per-second", 0ms, FetchError::TimedOut},
+      {"/quick", 1500ms, FetchError::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FetchSettings settings = LocalSettings();
+    settings.stallTimeout = 1s;
+    settings.deadline = c.deadline;
+    const FetchResult result = FetchUrl(T(server.Url(c.path)), settings);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.Succeeded(), c.error == FetchError::None);
+  }
+}
+
+TEST(FetchUrl, BodiesEncodedUnaskedAreDecoded) {
+  std::string stylesheet;
+  for (int rule = 0; stylesheet.size() < 200 * 1024; ++rule) {
+    stylesheet += ".rule" + std::to_string(rule) + " { background: url(img/" + std::to_string(rule) + ".png) }\n";
+  }
+  TestServer server;
+  server.ServeCompressed("/gzip.css", stylesheet, test::Compression::Gzip, "text/css");
+  server.ServeCompressed("/zlib.css", stylesheet, test::Compression::Zlib, "text/css");
+  server.ServeCompressed("/raw.css", stylesheet, test::Compression::RawDeflate, "text/css");
+  server.Serve("/x-gzip.css", Reply{200, test::Compress("a{}", test::Compression::Gzip), "text/css",
+                                    {{"Content-Encoding", "x-gzip"}}});
+  server.Serve("/missing.css", Reply{404, test::Compress("not here", test::Compression::Gzip), "text/plain",
+                                     {{"Content-Encoding", "gzip"}}});
+  server.Serve("/identity.css", Reply{200, "b{}", "text/css", {{"Content-Encoding", "identity"}}});
+  struct Case {
+    const char* path;
+    long status;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"/gzip.css", 200, stylesheet},   {"/zlib.css", 200, stylesheet}, {"/raw.css", 200, stylesheet},
+      {"/x-gzip.css", 200, "a{}"},      {"/missing.css", 404, "not here"},
+      {"/identity.css", 200, "b{}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const FetchResult result = FetchUrl(T(server.Url(c.path)), LocalSettings());
+    EXPECT_EQ(result.error, FetchError::None);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_TRUE(result.body == Bytes(c.body)) << "got " << result.body.size() << " bytes";
+  }
+  for (const test::RecordedRequest& request : server.Requests()) {
+    EXPECT_FALSE(request.HasHeader("Accept-Encoding")) << request.target;
+  }
+}
+
+TEST(FetchUrl, EncodedBodiesThatDoNotDecodeFail) {
+  const std::string gzip = test::Compress(std::string(64 * 1024, 'z') + "end", test::Compression::Gzip);
+  std::string damaged = gzip;
+  damaged[gzip.size() / 2] = static_cast<char>(damaged[gzip.size() / 2] ^ 0x55);
+  TestServer server;
+  const test::HeaderList gzipped = {{"Content-Encoding", "gzip"}};
+  server.Serve("/damaged", Reply{200, damaged, "text/plain", gzipped});
+  server.Serve("/cut-short", Reply{200, gzip.substr(0, gzip.size() / 2), "text/plain", gzipped});
+  server.Serve("/not-compressed", Reply{200, "plain text sent as gzip", "text/plain", gzipped});
+  server.Serve("/bad-deflate", Reply{200, "\x01\x02 not deflate", "text/plain", {{"Content-Encoding", "deflate"}}});
+  for (const char* path : {"/damaged", "/cut-short", "/not-compressed", "/bad-deflate"}) {
+    SCOPED_TRACE(path);
+    const FetchResult result = FetchUrl(T(server.Url(path)), LocalSettings());
+    EXPECT_EQ(result.error, FetchError::Other);
+    EXPECT_EQ(result.status, 200);
+    EXPECT_FALSE(result.Succeeded());
+  }
+}
+
+// The cap is on what would be saved: a small encoded body that inflates past
+// it is stopped at the cap, and one whose encoded form is over the cap but
+// whose content is not passes.
+TEST(FetchUrl, SizeCapCountsDecodedBytes) {
+  std::string incompressible(1000, '\0');
+  for (std::size_t i = 0; i < incompressible.size(); ++i) incompressible[i] = static_cast<char>((i * 7919) >> 3);
+  TestServer server;
+  server.ServeCompressed("/bomb", std::string(64 << 20, '\0'), test::Compression::Gzip);
+  server.ServeCompressed("/exactly-the-cap", std::string(1 << 20, 'c'), test::Compression::Zlib);
+  server.ServeCompressed("/incompressible", incompressible, test::Compression::Gzip);
+  struct Case {
+    const char* path;
+    std::size_t maxBodyBytes;
+    FetchError error;
+  };
+  const std::vector<Case> cases = {
+      {"/bomb", 1 << 20, FetchError::TooLarge},
+      {"/exactly-the-cap", 1 << 20, FetchError::None},
+      {"/incompressible", 1000, FetchError::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FetchSettings settings = LocalSettings();
+    settings.maxBodyBytes = c.maxBodyBytes;
+    const FetchResult result = FetchUrl(T(server.Url(c.path)), settings);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_LE(result.body.size(), c.maxBodyBytes);
+    if (c.error == FetchError::None) {
+      EXPECT_EQ(result.body.size(), c.maxBodyBytes);
+    }
+  }
 }
 
 TEST(FetchUrl, NothingListeningCannotConnect) {

@@ -1,8 +1,16 @@
 #include "primitives/files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +28,23 @@ using test::TempDir;
 
 Text T(const std::string& bytes) { return Text::FromBytesUpToZero(bytes); }
 Text PathIn(const TempDir& dir, const std::string& name) { return T(dir.File(name)); }
+
+// The names in a folder, sorted; temporary files left behind show up here.
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+
+bool IsSymlink(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
 
 // Closes the file at the end of a test even when an assertion returns early.
 class OpenedFile {
@@ -147,6 +172,28 @@ TEST(OpenFile, WholeFileOperationsRespectAnExclusiveHolder) {
   EXPECT_FALSE(WriteWholeFile(path, Bytes("theirs")));
   EXPECT_EQ(ReadWholeFile(path), Bytes());
   EXPECT_EQ(dir.Read("held.txt"), "mine");
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"held.txt"});
+}
+
+// The holder of a file replaces it by renaming, and a second opener that then
+// gets the lock sees that the path names a new file.
+TEST(OpenFile, HolderReplacesItsFileAndLateOpenersNotice) {
+  TempDir dir;
+  const Text path = T(dir.Write("counter.txt", "41"));
+  OpenedFile holder(path, OpenMode::ReadWrite, ShareMode::Exclusive);
+  OpenedFile bystander(path, OpenMode::ReadOnly, ShareMode::Shared);  // refused: held
+  ASSERT_NE(holder.number(), 0);
+  EXPECT_EQ(bystander.number(), 0);
+  EXPECT_TRUE(PathNamesOpenFile(path, holder.number()));
+
+  EXPECT_TRUE(ReplaceOpenFile(holder.number(), path, Bytes("42")));
+
+  EXPECT_EQ(dir.Read("counter.txt"), "42");
+  EXPECT_FALSE(PathNamesOpenFile(path, holder.number()));
+  EXPECT_FALSE(ReplaceOpenFile(holder.number(), path, Bytes("43")));  // no longer its file
+  EXPECT_EQ(dir.Read("counter.txt"), "42");
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"counter.txt"});
+  EXPECT_FALSE(PathNamesOpenFile(path, 0));
 }
 
 struct ReadCase {
@@ -307,6 +354,160 @@ TEST(WholeFile, FailuresCreateNothing) {
   }
   EXPECT_FALSE(dir.Exists("missing"));
   EXPECT_EQ(ReadWholeFile(PathIn(dir, "never-written.bin")), Bytes());
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"folder"});
+}
+
+// Both ways a finished file reaches its name must replace a link planted at
+// the name, not write through it: not into the file it names, nor create the
+// file a dangling link names.
+TEST(WholeFile, SymlinkAtTheTargetIsReplacedNeverFollowed) {
+  using Write = std::function<bool(const Text& target, const std::string& contents)>;
+  const Write writeWhole = [](const Text& target, const std::string& contents) {
+    return WriteWholeFile(target, Bytes(contents));
+  };
+  const Write commitTemporary = [](const Text& target, const std::string& contents) {
+    const Text temporary = CreateTemporaryFile(T(FolderOf(target.str())));
+    if (temporary.empty()) return false;
+    test::WriteFileContents(temporary.str(), contents);
+    return CommitTemporaryFile(temporary, target);
+  };
+  struct Case {
+    const char* name;
+    Write write;
+    bool victimExists;
+  };
+  const std::vector<Case> cases = {
+      {"whole file over a link to a file", writeWhole, true},
+      {"whole file over a dangling link", writeWhole, false},
+      {"committed file over a link to a file", commitTemporary, true},
+      {"committed file over a dangling link", commitTemporary, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir outside;
+    TempDir dir;
+    if (c.victimExists) outside.Write("victim.txt", "must stay");
+    ASSERT_EQ(::symlink(outside.File("victim.txt").c_str(), dir.File("page.html").c_str()), 0);
+
+    EXPECT_TRUE(c.write(PathIn(dir, "page.html"), "new page"));
+
+    EXPECT_FALSE(IsSymlink(dir.File("page.html")));
+    EXPECT_EQ(dir.Read("page.html"), "new page");
+    EXPECT_EQ(outside.Exists("victim.txt"), c.victimExists);
+    if (c.victimExists) {
+      EXPECT_EQ(outside.Read("victim.txt"), "must stay");
+    }
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"page.html"});
+  }
+}
+
+// A write cut short must leave the older file whole. As root a read-only
+// folder stops nothing, so a child process writes under a file size limit
+// (RLIMIT_FSIZE, with SIGXFSZ ignored so the write fails with EFBIG).
+TEST(WholeFile, WriteCutShortKeepsTheOlderFile) {
+  TempDir dir;
+  dir.Write("page.html", "the older page");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const bool written = WriteWholeFile(PathIn(dir, "page.html"), Bytes(std::string(5000, 'n')));
+    ::_exit(written ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write under the size limit reported success";
+  EXPECT_EQ(dir.Read("page.html"), "the older page");
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"page.html"});
+}
+
+TEST(TemporaryFile, FreshEmptyFileWithItsOwnName) {
+  TempDir dir;
+  const mode_t umaskNow = ::umask(027);
+  const Text first = CreateTemporaryFile(T(dir.path()));
+  const Text second = CreateTemporaryFile(T(dir.path() + "/"));
+  ::umask(umaskNow);
+
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(first, second);
+  const std::regex shape(R"(\.lumivex-[A-Za-z0-9]{6}\.part)");
+  for (const Text& path : {first, second}) {
+    SCOPED_TRACE(path.str());
+    const std::string name = path.str().substr(path.str().rfind('/') + 1);
+    EXPECT_TRUE(std::regex_match(name, shape));
+    EXPECT_EQ(FolderOf(path.str()), dir.path());
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0640u);  // 0644 under the umask 027
+    EXPECT_EQ(info.st_size, 0);
+  }
+  DiscardTemporaryFile(first);
+  DiscardTemporaryFile(second);
+  EXPECT_TRUE(Entries(dir.path()).empty());
+}
+
+TEST(TemporaryFile, NoFileWhereTheFolderIsNotARealFolder) {
+  TempDir dir;
+  dir.Write("real/keep.txt", "k");
+  dir.Write("file.txt", "f");
+  ASSERT_EQ(::symlink(dir.File("real").c_str(), dir.File("linked").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string folder;
+    bool created;
+    bool realFolder;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", dir.File("real"), true, true},
+      {"a folder with a trailing slash", dir.File("real/"), true, true},
+      {"a link to a folder", dir.File("linked"), false, false},
+      {"a link to a folder, trailing slash", dir.File("linked/"), false, false},
+      {"a file", dir.File("file.txt"), false, false},
+      {"missing", dir.File("missing"), false, false},
+      {"empty", "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsRealFolder(T(c.folder)), c.realFolder);
+    const Text temporary = CreateTemporaryFile(T(c.folder));
+    EXPECT_EQ(!temporary.empty(), c.created);
+    DiscardTemporaryFile(temporary);
+  }
+  EXPECT_EQ(Entries(dir.File("real")), std::vector<std::string>{"keep.txt"});
+}
+
+TEST(TemporaryFile, CommitMovesItIntoPlaceAndFailureRemovesIt) {
+  TempDir dir;
+  dir.Write("old.css", "old");
+  dir.Write("folder/inside.txt", "i");
+  struct Case {
+    const char* name;
+    std::string target;
+    bool committed;
+  };
+  const std::vector<Case> cases = {
+      {"over an existing file", dir.File("old.css"), true},
+      {"to a new name", dir.File("new.css"), true},
+      {"over a folder", dir.File("folder"), false},
+      {"no target", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Text temporary = CreateTemporaryFile(T(dir.path()));
+    ASSERT_FALSE(temporary.empty());
+    test::WriteFileContents(temporary.str(), "body{}");
+    EXPECT_EQ(CommitTemporaryFile(temporary, T(c.target)), c.committed);
+    EXPECT_FALSE(std::filesystem::exists(temporary.str()));
+    if (c.committed) {
+      EXPECT_EQ(test::ReadFileContents(c.target), "body{}");
+    }
+  }
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"folder", "new.css", "old.css"}));
 }
 
 TEST(CreateFolder, CreatesExactlyOneLevel) {

@@ -35,6 +35,7 @@ inline const char* FetchErrorName(FetchError error) {
     case FetchError::TimedOut: return "TimedOut";
     case FetchError::Tls: return "Tls";
     case FetchError::TooLarge: return "TooLarge";
+    case FetchError::Cancelled: return "Cancelled";
     case FetchError::Other: return "Other";
   }
   return "?";

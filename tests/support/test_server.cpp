@@ -35,6 +35,7 @@ RecordedRequest Describe(const httplib::Request& request) {
   recorded.target = request.target;
   recorded.path = request.path;
   recorded.version = request.version;
+  recorded.clientPort = request.remote_port;
   for (const auto& [name, value] : request.headers) {
     if (!IsBookkeepingHeader(name)) recorded.headers.emplace_back(name, value);
   }
@@ -92,6 +93,8 @@ struct TestServer::Impl {
   std::map<std::string, Handler> routes;
   std::vector<std::pair<std::string, std::string>> folders;  // URL prefix, folder
   std::vector<RecordedRequest> requests;
+  std::size_t handling = 0;  // requests between arrival and answer
+  std::size_t peakHandling = 0;
 
   std::mutex stopMutex;
   std::condition_variable stopSignal;
@@ -113,10 +116,19 @@ struct TestServer::Impl {
       {
         std::lock_guard lock(mutex);
         requests.push_back(Describe(request));
+        peakHandling = std::max(peakHandling, ++handling);
       }
       Dispatch(request, response);
+      {
+        std::lock_guard lock(mutex);
+        --handling;
+      }
       return httplib::Server::HandlerResponse::Handled;
     });
+    // As servers in the field do on kept connections: without it an answer
+    // written in two pieces waits for the client's delayed ACK (about 40 ms)
+    // once a connection is reused.
+    server->set_tcp_nodelay(true);
     port = server->bind_to_any_port("127.0.0.1");
     if (port <= 0) throw std::runtime_error("test server cannot bind to 127.0.0.1");
     thread = std::thread([s = server.get()] { s->listen_after_bind(); });
@@ -261,6 +273,40 @@ void TestServer::EndlessBody(std::string route, std::string contentType) {
       return !impl->Stopping() && sink.write(block.data(), block.size());
     });
   });
+}
+
+void TestServer::LongBody(std::string route, std::size_t size, std::string contentType) {
+  impl_->Route(std::move(route), [size, contentType = std::move(contentType)](const httplib::Request&,
+                                                                               httplib::Response& response) {
+    response.set_content_provider(size, contentType, [size](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+      static const std::string block(64 * 1024, 'L');
+      return sink.write(block.data(), std::min(block.size(), size - offset));
+    });
+  });
+}
+
+void TestServer::ServeCompressed(std::string route, std::string body, Compression compression,
+                                 std::string contentType) {
+  Serve(std::move(route), Reply{200, Compress(body, compression), std::move(contentType),
+                                {{"Content-Encoding", ContentEncodingName(compression)}}});
+}
+
+void TestServer::Delay(std::string route, std::string body, std::chrono::milliseconds delay) {
+  Impl* impl = impl_.get();
+  impl_->Route(std::move(route), [impl, body = std::move(body), delay](const httplib::Request&,
+                                                                      httplib::Response& response) {
+    impl->WaitForStop(delay);
+    Answer(response, {200, body, "text/plain", {}});
+  });
+}
+
+void TestServer::SetKeepAliveMax(std::size_t requestsPerConnection) {
+  impl_->server->set_keep_alive_max_count(requestsPerConnection);
+}
+
+std::size_t TestServer::PeakConcurrentRequests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->peakHandling;
 }
 
 std::vector<RecordedRequest> TestServer::Requests() const {

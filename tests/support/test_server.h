@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/compression.h"
+
 namespace lumivex::test {
 
 class TestCertificateAuthority;
@@ -43,6 +45,7 @@ struct RecordedRequest {
   std::string path;     // the target's path, percent-decoded, without the query
   std::string version;  // "HTTP/1.0"
   HeaderList headers;   // the request's headers (names as the server keeps them)
+  int clientPort = 0;   // the client's end of the connection: one port, one connection
 
   // The first value of the named header (case ignored), or "" when absent.
   std::string Header(std::string_view name) const;
@@ -87,6 +90,23 @@ class TestServer {
             std::string contentType = "text/html");
   // A 200 answer whose body never ends (no length; until the client leaves).
   void EndlessBody(std::string route, std::string contentType = "application/octet-stream");
+  // A 200 answer of `size` bytes with its length announced, made block by
+  // block as it is sent, so the server never holds it whole.
+  void LongBody(std::string route, std::size_t size, std::string contentType = "application/octet-stream");
+  // `body` compressed, with its Content-Encoding, whatever the request offered.
+  void ServeCompressed(std::string route, std::string body, Compression compression,
+                       std::string contentType = "text/html");
+  // Answers `body` after `delay` (at once when the server stops).
+  void Delay(std::string route, std::string body, std::chrono::milliseconds delay);
+
+  // How many requests one connection may carry before the server closes it
+  // (5 unless changed; 1: every answer closes its connection). Set it before
+  // the first request.
+  void SetKeepAliveMax(std::size_t requestsPerConnection);
+
+  // The most requests the server was handling at once, each counted from its
+  // arrival until its answer is ready (for Delay, until the delay is over).
+  std::size_t PeakConcurrentRequests() const;
 
   // Every request received so far, in the order the server took them up.
   std::vector<RecordedRequest> Requests() const;

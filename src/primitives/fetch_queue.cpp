@@ -1,0 +1,57 @@
+#include "primitives/fetch_queue.h"
+
+#include <algorithm>
+
+namespace lumivex::detail {
+
+void FetchQueue::Push(FetchId id, const std::string& host) {
+  hosts_[host].waiting.push_back({nextBack_++, id});
+  waiting_[id] = host;
+}
+
+bool FetchQueue::Remove(FetchId id) {
+  const auto found = waiting_.find(id);
+  if (found == waiting_.end()) return false;
+  std::deque<Entry>& queue = hosts_[found->second].waiting;
+  queue.erase(std::find_if(queue.begin(), queue.end(), [id](const Entry& entry) { return entry.id == id; }));
+  waiting_.erase(found);
+  return true;
+}
+
+bool FetchQueue::MoveToFront(FetchId id) {
+  const auto found = waiting_.find(id);
+  if (found == waiting_.end()) return false;
+  const std::string host = found->second;
+  Remove(id);
+  // Orders below every earlier one keep each host's queue sorted.
+  hosts_[host].waiting.push_front({nextFront_--, id});
+  waiting_[id] = host;
+  return true;
+}
+
+std::optional<FetchId> FetchQueue::TakeStartable(const FetchLimits& limits) {
+  if (inFlight_ >= std::max(limits.total, 1)) return std::nullopt;
+  const int perHost = std::max(limits.perHost, 1);
+  Host* best = nullptr;
+  for (auto& [name, host] : hosts_) {
+    if (host.waiting.empty() || host.inFlight >= perHost) continue;
+    if (!best || host.waiting.front().order < best->waiting.front().order) best = &host;
+  }
+  if (!best) return std::nullopt;
+  const FetchId id = best->waiting.front().id;
+  best->waiting.pop_front();
+  waiting_.erase(id);
+  ++best->inFlight;
+  ++inFlight_;
+  return id;
+}
+
+void FetchQueue::Ended(const std::string& host) {
+  const auto found = hosts_.find(host);
+  if (found == hosts_.end() || found->second.inFlight == 0) return;
+  --found->second.inFlight;
+  --inFlight_;
+  if (found->second.inFlight == 0 && found->second.waiting.empty()) hosts_.erase(found);
+}
+
+}  // namespace lumivex::detail

@@ -1,0 +1,52 @@
+// The fetches of a session waiting to start, in the order they go out, and
+// the transfers in flight per host, so that the next one to start is found
+// without walking the whole queue: each host keeps its own queue, and the
+// first startable fetch is the oldest front among the hosts below their
+// limit.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "primitives/fetch_session.h"
+
+namespace lumivex::detail {
+
+class FetchQueue {
+ public:
+  void Push(FetchId id, const std::string& host);
+  // Moves a waiting fetch before every other; false when it is not waiting.
+  bool MoveToFront(FetchId id);
+  // Takes a waiting fetch off the queue; false when it is not waiting.
+  bool Remove(FetchId id);
+
+  // Takes the first waiting fetch that the limits let start now and counts
+  // it in flight; nullopt when none may start.
+  std::optional<FetchId> TakeStartable(const FetchLimits& limits);
+  // A fetch taken by TakeStartable has ended.
+  void Ended(const std::string& host);
+
+  int InFlight() const { return inFlight_; }
+  bool Waiting() const { return !waiting_.empty(); }
+
+ private:
+  struct Entry {
+    std::int64_t order;
+    FetchId id;
+  };
+  struct Host {
+    std::deque<Entry> waiting;
+    int inFlight = 0;
+  };
+
+  std::map<std::string, Host> hosts_;
+  std::map<FetchId, std::string> waiting_;  // waiting fetch -> its host
+  std::int64_t nextBack_ = 0;   // order of the next Push
+  std::int64_t nextFront_ = -1;  // order of the next MoveToFront
+  int inFlight_ = 0;
+};
+
+}  // namespace lumivex::detail
