@@ -34,8 +34,9 @@ int CopyPage(const cli::CliArgs& args) {
     if (!output.error.empty()) return CannotSave(output.error);
     controls.SetMainPagePath(Text::FromBytesUpToZero(output.mainPagePath));
     DeriveSaveLocations(controls, job);
-  } else {
-    AssignDefaultSavePath(controls, job);
+  } else if (!AssignDefaultSavePath(controls, job)) {
+    controls.FinishOutput();
+    return CannotSave("another run holds the counter file; name the page's path with -o");
   }
 
   const RunOutcome outcome = RunGrab(controls, job, args.options);

@@ -11,10 +11,12 @@
 namespace lumivex {
 namespace {
 
-void ResetForNextRun(RunControls& controls, JobState& job) {
+// False when no default path could be had: the box still holds the last
+// run's path, and saving there would overwrite that copy.
+bool ResetForNextRun(RunControls& controls, JobState& job) {
   job.SetLocations({});
   job.siteRoot = "";
-  AssignDefaultSavePath(controls, job);
+  return AssignDefaultSavePath(controls, job);
 }
 
 Text CountText(std::size_t count) { return NumberToText(static_cast<double>(count)); }
@@ -59,14 +61,26 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
   AppendStatus(controls, OfflineCheckLine(outcome.offline));
 }
 
+void Finish(RunControls& controls, JobState& job, const RunOutcome& outcome) {
+  AppendStatus(controls, SummaryLine(outcome));
+  job.hasRunBefore = true;
+  controls.AppendStatusText("运行完成！");
+  controls.SetPageAddressReadOnly(false);
+}
+
 }  // namespace
 
 RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& options) {
-  if (job.hasRunBefore) ResetForNextRun(controls, job);
+  RunOutcome outcome;
+  if (job.hasRunBefore && !ResetForNextRun(controls, job)) {
+    outcome.pageFailure = "未指定默认保存地址";
+    outcome.failures = 1;
+    Finish(controls, job, outcome);
+    return outcome;
+  }
 
   // The main page path is read once: an edit made while the run goes on takes
   // effect for the next run, so the page and its data folder always stay together.
-  RunOutcome outcome;
   outcome.mainPagePath = controls.MainPagePath();
   const SaveLocations locations = DeriveSaveLocations(outcome.mainPagePath);
   const Text pageAddress = WithDefaultScheme(controls.PageAddress());
@@ -88,11 +102,7 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   outcome.savedFiles = record.savedFiles;
   outcome.failures = record.failures;
   WriteListFiles(record);
-  AppendStatus(controls, SummaryLine(outcome));
-
-  job.hasRunBefore = true;
-  controls.AppendStatusText("运行完成！");
-  controls.SetPageAddressReadOnly(false);
+  Finish(controls, job, outcome);
   return outcome;
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "grab/memory_controls.h"
+#include "grab/save_locations.h"
+#include "primitives/files.h"
 #include "support/quick_run.h"
 #include "support/scoped_env.h"
 #include "support/test_server.h"
@@ -254,6 +256,34 @@ TEST(AppendStatus, ShowsControlBytesEscaped) {
   MemoryControls controls;
   AppendStatus(controls, "a\x1b[31mb\x7f\tc 下载成功！");
   EXPECT_EQ(controls.StatusText().str(), "a\\x1b[31mb\\x7f\\x09c 下载成功！\r\n");
+}
+
+}  // namespace
+}  // namespace lumivex
+
+namespace lumivex {
+namespace {
+
+// A later run whose default path cannot be had (another run holds the counter
+// file) saves nothing, rather than overwrite the last copy.
+TEST_F(RunGrabTest, LaterRunWithoutADefaultPathSavesNothing) {
+  server.Serve("/page.html", "<p>first</p>");
+  MemoryControls controls(Text(server.Url("/page.html").c_str()), Text(mainPage.c_str()));
+  JobState job;
+  RunGrab(controls, job, test::QuickRunOptions());
+  server.Serve("/page.html", "<p>second</p>");
+  const FileNumber held = OpenFile(CounterFilePath(), OpenMode::ReadWrite, ShareMode::Exclusive);
+  ASSERT_NE(held, 0);
+
+  const RunOutcome outcome = RunGrab(controls, job, test::QuickRunOptions());
+  CloseFile(held);
+
+  EXPECT_FALSE(outcome.mainPageSaved);
+  EXPECT_EQ(ReadFileContents(mainPage), "<p>first</p>");
+  const std::vector<std::string> lines = StatusLines(controls);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"运行完成！默认文件名编号文件被占用，未指定默认保存地址",
+                                      "主页面未保存：未指定默认保存地址", "运行完成！"}));
 }
 
 }  // namespace
