@@ -14,6 +14,7 @@ bool FetchQueue::Remove(FetchId id) {
   if (found == waiting_.end()) return false;
   std::deque<Entry>& queue = hosts_[found->second].waiting;
   queue.erase(std::find_if(queue.begin(), queue.end(), [id](const Entry& entry) { return entry.id == id; }));
+  if (queue.empty() && hosts_[found->second].inFlight == 0) hosts_.erase(found->second);
   waiting_.erase(found);
   return true;
 }

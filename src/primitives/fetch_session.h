@@ -58,11 +58,13 @@ class FetchSession {
   void Cancel(FetchId id);
 
   // Drives the transfers until one fetch finishes that has not been reported
-  // yet, and returns its id; nullopt when none is queued or in flight.
+  // yet, and returns its id; nullopt when none is queued or in flight. Waits
+  // in curl_multi_poll: no busy loop. Fetches start only in here.
   std::optional<FetchId> WaitForNext();
   // Whether `id` has finished (it may not have been reported by WaitForNext yet).
   bool Finished(FetchId id) const;
   // The outcome of a finished fetch; hands over its file, so call it once.
+  // An id that has not finished, or was taken already, gives FetchError::Other.
   FetchedFile Take(FetchId id);
 
  private:

@@ -71,12 +71,15 @@ std::string Contents(const FetchedFile& file) { return test::ReadFileContents(fi
 TEST(FetchSession, OutcomesMatchFetchUrl) {
   test::TestCertificateAuthority authority;
   test::ScopedEnv trust("SSL_CERT_FILE", authority.CaFile());
+  test::ScopedEnv proxy("http_proxy", "http://127.0.0.1:9");  // never used: noProxy
   TestServer server;
   TestServer secure(authority);
   RawHttpServer cutShort("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc");
   server.Serve("/page.html", "<html>page</html>");
   server.Serve("/missing.html", Reply{404, "no such page", "text/html", {}});
   server.Redirect("/moved.html", "/page.html");
+  server.Redirect("/loop", "/loop");
+  server.Serve("/my \xE5\x9B\xBE.css", "p{}", "text/css");  // asked for percent-encoded
   server.ServeCompressed("/style.css", std::string(50000, 's'), test::Compression::Gzip, "text/css");
   server.Serve("/no-content", Reply{204, "", "text/plain", {}});
   server.Serve("/empty", "");
@@ -88,6 +91,7 @@ TEST(FetchSession, OutcomesMatchFetchUrl) {
       server.Url("/style.css"),   server.Url("/no-content"),   server.Url("/empty"),
       server.Url("/long.bin"),    server.Url("/endless"),      secure.Url("/secure.css"),
       cutShort.Url("/cut"),       "ftp://127.0.0.1/file.txt",  "no scheme at all",
+      server.Url("/loop"),        server.Url("/my \xE5\x9B\xBE.css#top"),
   };
   FetchSettings settings = LocalSettings();
   settings.maxBodyBytes = 4 << 20;
@@ -122,7 +126,7 @@ TEST(FetchSession, OutcomesMatchFetchUrl) {
       DiscardTemporaryFile(file.temporaryPath);
     }
   }
-  EXPECT_EQ(successes, 5u);
+  EXPECT_EQ(successes, 6u);
   EXPECT_TRUE(Entries(dir.path()).empty());
 }
 

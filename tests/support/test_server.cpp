@@ -331,3 +331,13 @@ void TestServer::ClearRequests() {
 }
 
 }  // namespace lumivex::test
+
+#if defined(__SANITIZE_THREAD__)
+// Debian's cpp-httplib is a shared library built without ThreadSanitizer.
+// The one-time set-up of its function-local statics is checked on a fast path
+// (an inline atomic load) that the sanitizer cannot see, so the first requests
+// of two worker threads at once are now and then reported as a race inside
+// the library. Reports with a frame in it are left out; the engine and the
+// tests are instrumented in full and stay checked.
+extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
+#endif
