@@ -145,13 +145,16 @@ else
 fi
 tools+=(wget curl-floor)
 
+# Exit status 3 is lumivex-cli's word for "the page saved, a resource failed":
+# the fixture names one script that answers 404 on purpose.
+lumivex() { "$cli" "$@" >/dev/null || [ $? -eq 3 ]; }
+
 copy_with() {  # tool output-folder
   case "$1" in
-    lumivex-pauses-off) "$cli" "$page" -o "$2/index.html" --scan-pause 0 >/dev/null ;;
-    lumivex-pauses-on) "$cli" "$page" -o "$2/index.html" >/dev/null ;;
-    lumivex-jobs-1) "$cli" "$page" -o "$2/index.html" --scan-pause 0 --jobs 1 >/dev/null ;;
-    # Exit status 8 is wget's word for "some request got an error answer":
-    # the fixture names one script that answers 404 on purpose.
+    lumivex-pauses-off) lumivex "$page" -o "$2/index.html" --scan-pause 0 ;;
+    lumivex-pauses-on) lumivex "$page" -o "$2/index.html" ;;
+    lumivex-jobs-1) lumivex "$page" -o "$2/index.html" --scan-pause 0 --jobs 1 ;;
+    # Exit status 8 is wget's word for "some request got an error answer".
     wget) wget -p -k -E -q --no-proxy "${wget_tls[@]}" -P "$2" "$page" || [ $? -eq 8 ] ;;
     # One curl for the whole list, 8 transfers at a time on reused
     # connections: what fetching costs with no page to read first.

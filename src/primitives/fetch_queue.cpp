@@ -30,12 +30,17 @@ bool FetchQueue::MoveToFront(FetchId id) {
   return true;
 }
 
-std::optional<FetchId> FetchQueue::TakeStartable(const FetchLimits& limits) {
+bool FetchQueue::MayStart(const Host& host, int perHost, Clock::time_point now) const {
+  if (host.waiting.empty() || host.inFlight >= perHost) return false;
+  return host.inFlight == 0 || now - host.lastStart >= kRampStep;
+}
+
+std::optional<FetchId> FetchQueue::TakeStartable(const FetchLimits& limits, Clock::time_point now) {
   if (inFlight_ >= std::max(limits.total, 1)) return std::nullopt;
   const int perHost = std::max(limits.perHost, 1);
   Host* best = nullptr;
   for (auto& [name, host] : hosts_) {
-    if (host.waiting.empty() || host.inFlight >= perHost) continue;
+    if (!MayStart(host, perHost, now)) continue;
     if (!best || host.waiting.front().order < best->waiting.front().order) best = &host;
   }
   if (!best) return std::nullopt;
@@ -43,8 +48,20 @@ std::optional<FetchId> FetchQueue::TakeStartable(const FetchLimits& limits) {
   best->waiting.pop_front();
   waiting_.erase(id);
   ++best->inFlight;
+  best->lastStart = now;
   ++inFlight_;
   return id;
+}
+
+std::optional<Clock::time_point> FetchQueue::NextRampAt(const FetchLimits& limits) const {
+  if (inFlight_ >= std::max(limits.total, 1)) return std::nullopt;
+  std::optional<Clock::time_point> next;
+  for (const auto& [name, host] : hosts_) {
+    if (host.waiting.empty() || host.inFlight == 0 || host.inFlight >= std::max(limits.perHost, 1)) continue;
+    const Clock::time_point at = host.lastStart + kRampStep;
+    if (!next || at < *next) next = at;
+  }
+  return next;
 }
 
 void FetchQueue::Ended(const std::string& host) {

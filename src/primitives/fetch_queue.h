@@ -3,8 +3,15 @@
 // without walking the whole queue: each host keeps its own queue, and the
 // first startable fetch is the oldest front among the hosts below their
 // limit.
+//
+// Connections to a host open one at a time while it answers quickly: a second
+// transfer to a busy host starts only when the last one started there has been
+// out for kRampStep. A near, fast server is then served on one kept
+// connection (opening more only costs it), while a far one gets its full
+// share of connections within a few steps of its first request.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -14,6 +21,9 @@
 #include "primitives/fetch_session.h"
 
 namespace lumivex::detail {
+
+using Clock = std::chrono::steady_clock;
+inline constexpr std::chrono::milliseconds kRampStep{3};
 
 class FetchQueue {
  public:
@@ -25,7 +35,9 @@ class FetchQueue {
 
   // Takes the first waiting fetch that the limits let start now and counts
   // it in flight; nullopt when none may start.
-  std::optional<FetchId> TakeStartable(const FetchLimits& limits);
+  std::optional<FetchId> TakeStartable(const FetchLimits& limits, Clock::time_point now);
+  // When a fetch held back only by the ramp may start; nullopt when none is.
+  std::optional<Clock::time_point> NextRampAt(const FetchLimits& limits) const;
   // A fetch taken by TakeStartable has ended.
   void Ended(const std::string& host);
 
@@ -40,7 +52,9 @@ class FetchQueue {
   struct Host {
     std::deque<Entry> waiting;
     int inFlight = 0;
+    Clock::time_point lastStart;
   };
+  bool MayStart(const Host& host, int perHost, Clock::time_point now) const;
 
   std::map<std::string, Host> hosts_;
   std::map<FetchId, std::string> waiting_;  // waiting fetch -> its host

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <unordered_map>
 
@@ -60,7 +62,7 @@ struct FetchSession::State {
   }
 
   void StartWhatLimitsAllow() {
-    while (const std::optional<FetchId> id = queue.TakeStartable(limits)) {
+    while (const std::optional<FetchId> id = queue.TakeStartable(limits, detail::Clock::now())) {
       detail::FetchJob& job = *Find(*id);
       CURL* handle = job.Start(share.get());
       if (handle && curl_multi_add_handle(multi.get(), handle) == CURLM_OK) continue;
@@ -82,6 +84,15 @@ struct FetchSession::State {
       job.Finish(code);
       Finished(job, /*wasInFlight=*/true);
     }
+  }
+
+  // Until libcurl's own next deadline, or sooner when a held-back fetch may
+  // open another connection.
+  int PollTimeoutMs() const {
+    const std::optional<detail::Clock::time_point> ramp = queue.NextRampAt(limits);
+    if (!ramp) return kPollCeilingMs;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*ramp - detail::Clock::now());
+    return static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, kPollCeilingMs));
   }
 
   std::optional<FetchId> NextUnreported() {
@@ -127,7 +138,7 @@ std::optional<FetchId> FetchSession::WaitForNext() {
     curl_multi_perform(state.multi.get(), &running);
     state.CollectEnded();
     if (!state.unreported.empty()) continue;
-    curl_multi_poll(state.multi.get(), nullptr, 0, kPollCeilingMs, nullptr);
+    curl_multi_poll(state.multi.get(), nullptr, 0, state.PollTimeoutMs(), nullptr);
   }
 }
 

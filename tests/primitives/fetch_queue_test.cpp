@@ -1,0 +1,36 @@
+#include "primitives/fetch_queue.h"
+
+#include <gtest/gtest.h>
+
+namespace lumivex::detail {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A busy host gets one more connection per ramp step, up to its limit; a host
+// whose transfers end at once keeps to one; other hosts are not held back.
+TEST(FetchQueue, OpensConnectionsToABusyHostOneStepAtATime) {
+  FetchQueue queue;
+  const FetchLimits limits{8, 3};
+  for (FetchId id = 1; id <= 5; ++id) queue.Push(id, "near:80");
+  queue.Push(6, "far:80");
+  const Clock::time_point start = Clock::now();
+
+  EXPECT_EQ(queue.TakeStartable(limits, start), FetchId{1});
+  EXPECT_EQ(queue.TakeStartable(limits, start), FetchId{6}) << "another host starts at once";
+  EXPECT_EQ(queue.TakeStartable(limits, start), std::nullopt) << "near:80 answers quickly so far";
+  EXPECT_EQ(queue.NextRampAt(limits), start + kRampStep);
+
+  queue.Ended("near:80");  // the first transfer ended within the step: its connection serves the next
+  EXPECT_EQ(queue.TakeStartable(limits, start + milliseconds(1)), FetchId{2});
+
+  const Clock::time_point later = start + milliseconds(1) + kRampStep;
+  EXPECT_EQ(queue.TakeStartable(limits, later), FetchId{3});
+  EXPECT_EQ(queue.TakeStartable(limits, later), std::nullopt) << "one more per step";
+  EXPECT_EQ(queue.TakeStartable(limits, later + kRampStep), FetchId{4});
+  EXPECT_EQ(queue.TakeStartable(limits, later + 5 * kRampStep), std::nullopt) << "the host's limit";
+  EXPECT_EQ(queue.NextRampAt(limits), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lumivex::detail
