@@ -30,9 +30,12 @@ bool FetchQueue::MoveToFront(FetchId id) {
   return true;
 }
 
-bool FetchQueue::MayStart(const Host& host, int perHost, Clock::time_point now) const {
+bool FetchQueue::MayStart(const std::string& name, const Host& host, int perHost,
+                          Clock::time_point now) const {
   if (host.waiting.empty() || host.inFlight >= perHost) return false;
-  return host.inFlight == 0 || now - host.lastStart >= kRampStep;
+  if (host.inFlight == 0 || now - host.lastStart >= kRampStep) return true;
+  const auto far = far_.find(name);
+  return far != far_.end() && far->second;
 }
 
 std::optional<FetchId> FetchQueue::TakeStartable(const FetchLimits& limits, Clock::time_point now) {
@@ -40,7 +43,7 @@ std::optional<FetchId> FetchQueue::TakeStartable(const FetchLimits& limits, Cloc
   const int perHost = std::max(limits.perHost, 1);
   Host* best = nullptr;
   for (auto& [name, host] : hosts_) {
-    if (!MayStart(host, perHost, now)) continue;
+    if (!MayStart(name, host, perHost, now)) continue;
     if (!best || host.waiting.front().order < best->waiting.front().order) best = &host;
   }
   if (!best) return std::nullopt;
@@ -49,6 +52,7 @@ std::optional<FetchId> FetchQueue::TakeStartable(const FetchLimits& limits, Cloc
   waiting_.erase(id);
   ++best->inFlight;
   best->lastStart = now;
+  startedAt_[id] = now;
   ++inFlight_;
   return id;
 }
@@ -58,13 +62,18 @@ std::optional<Clock::time_point> FetchQueue::NextRampAt(const FetchLimits& limit
   std::optional<Clock::time_point> next;
   for (const auto& [name, host] : hosts_) {
     if (host.waiting.empty() || host.inFlight == 0 || host.inFlight >= std::max(limits.perHost, 1)) continue;
+    if (const auto far = far_.find(name); far != far_.end() && far->second) continue;
     const Clock::time_point at = host.lastStart + kRampStep;
     if (!next || at < *next) next = at;
   }
   return next;
 }
 
-void FetchQueue::Ended(const std::string& host) {
+void FetchQueue::Ended(FetchId id, const std::string& host, Clock::time_point now) {
+  if (const auto started = startedAt_.find(id); started != startedAt_.end()) {
+    far_[host] = now - started->second >= kRampStep;
+    startedAt_.erase(started);
+  }
   const auto found = hosts_.find(host);
   if (found == hosts_.end() || found->second.inFlight == 0) return;
   --found->second.inFlight;

@@ -7,8 +7,8 @@
 // Connections to a host open one at a time while it answers quickly: a second
 // transfer to a busy host starts only when the last one started there has been
 // out for kRampStep. A near, fast server is then served on one kept
-// connection (opening more only costs it), while a far one gets its full
-// share of connections within a few steps of its first request.
+// connection (opening more only costs it). A host whose last answer took
+// kRampStep or longer is far: it gets its full share of connections at once.
 #pragma once
 
 #include <chrono>
@@ -23,7 +23,7 @@
 namespace lumivex::detail {
 
 using Clock = std::chrono::steady_clock;
-inline constexpr std::chrono::milliseconds kRampStep{3};
+inline constexpr std::chrono::milliseconds kRampStep{5};
 
 class FetchQueue {
  public:
@@ -39,7 +39,7 @@ class FetchQueue {
   // When a fetch held back only by the ramp may start; nullopt when none is.
   std::optional<Clock::time_point> NextRampAt(const FetchLimits& limits) const;
   // A fetch taken by TakeStartable has ended.
-  void Ended(const std::string& host);
+  void Ended(FetchId id, const std::string& host, Clock::time_point now);
 
   int InFlight() const { return inFlight_; }
   bool Waiting() const { return !waiting_.empty(); }
@@ -54,10 +54,12 @@ class FetchQueue {
     int inFlight = 0;
     Clock::time_point lastStart;
   };
-  bool MayStart(const Host& host, int perHost, Clock::time_point now) const;
+  bool MayStart(const std::string& name, const Host& host, int perHost, Clock::time_point now) const;
 
   std::map<std::string, Host> hosts_;
   std::map<FetchId, std::string> waiting_;  // waiting fetch -> its host
+  std::map<FetchId, Clock::time_point> startedAt_;  // fetches in flight
+  std::map<std::string, bool> far_;  // host -> whether its last answer was slow
   std::int64_t nextBack_ = 0;   // order of the next Push
   std::int64_t nextFront_ = -1;  // order of the next MoveToFront
   int inFlight_ = 0;

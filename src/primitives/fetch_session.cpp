@@ -57,7 +57,7 @@ struct FetchSession::State {
   }
 
   void Finished(detail::FetchJob& job, bool wasInFlight) {
-    if (wasInFlight) queue.Ended(job.host());
+    if (wasInFlight) queue.Ended(job.id(), job.host(), detail::Clock::now());
     unreported.push_back(job.id());
   }
 
@@ -137,7 +137,14 @@ std::optional<FetchId> FetchSession::WaitForNext() {
     int running = 0;
     curl_multi_perform(state.multi.get(), &running);
     state.CollectEnded();
-    if (!state.unreported.empty()) continue;
+    if (!state.unreported.empty()) {
+      // The next requests go out before the caller handles this outcome, so a
+      // kept connection does not idle while it does.
+      state.StartWhatLimitsAllow();
+      curl_multi_perform(state.multi.get(), &running);
+      state.CollectEnded();
+      continue;
+    }
     curl_multi_poll(state.multi.get(), nullptr, 0, state.PollTimeoutMs(), nullptr);
   }
 }

@@ -21,7 +21,7 @@ TEST(FetchQueue, OpensConnectionsToABusyHostOneStepAtATime) {
   EXPECT_EQ(queue.TakeStartable(limits, start), std::nullopt) << "near:80 answers quickly so far";
   EXPECT_EQ(queue.NextRampAt(limits), start + kRampStep);
 
-  queue.Ended("near:80");  // the first transfer ended within the step: its connection serves the next
+  queue.Ended(1, "near:80", start + milliseconds(1));  // within the step: its connection serves the next
   EXPECT_EQ(queue.TakeStartable(limits, start + milliseconds(1)), FetchId{2});
 
   const Clock::time_point later = start + milliseconds(1) + kRampStep;
@@ -30,6 +30,20 @@ TEST(FetchQueue, OpensConnectionsToABusyHostOneStepAtATime) {
   EXPECT_EQ(queue.TakeStartable(limits, later + kRampStep), FetchId{4});
   EXPECT_EQ(queue.TakeStartable(limits, later + 5 * kRampStep), std::nullopt) << "the host's limit";
   EXPECT_EQ(queue.NextRampAt(limits), std::nullopt);
+}
+
+TEST(FetchQueue, AHostThatAnsweredSlowlyGetsItsConnectionsAtOnce) {
+  FetchQueue queue;
+  const FetchLimits limits{8, 3};
+  for (FetchId id = 1; id <= 5; ++id) queue.Push(id, "far:80");
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(queue.TakeStartable(limits, start), FetchId{1});
+  const Clock::time_point answered = start + 2 * kRampStep;
+  queue.Ended(1, "far:80", answered);
+  EXPECT_EQ(queue.TakeStartable(limits, answered), FetchId{2});
+  EXPECT_EQ(queue.TakeStartable(limits, answered), FetchId{3});
+  EXPECT_EQ(queue.TakeStartable(limits, answered), FetchId{4});
+  EXPECT_EQ(queue.TakeStartable(limits, answered), std::nullopt) << "the host's limit still holds";
 }
 
 }  // namespace
