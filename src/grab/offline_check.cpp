@@ -25,22 +25,20 @@ std::string PercentDecoded(std::string_view text) {
   return decoded;
 }
 
-void Count(const Sites& sites, const fs::path& folder, OfflineCheck& check) {
-  for (const ReferenceSite& site : sites) {
-    if (site.inScript || NamesNothing(site.written)) continue;
-    const std::string& value = site.written;
-    if (BeginsWithScheme(value) || value.rfind("//", 0) == 0) {
-      check.network.push_back(Text::FromBytesUpToZero(value));
-      continue;
-    }
-    const std::string path = PercentDecoded(value.substr(0, value.find_first_of("?#")));
-    std::error_code error;
-    const bool exists = !path.empty() && path[0] != '/' && fs::exists(folder / path, error);
-    if (exists) {
-      ++check.local;
-    } else {
-      check.missing.push_back(Text::FromBytesUpToZero(value));
-    }
+void Count(const ReferenceSite& site, const fs::path& folder, OfflineCheck& check) {
+  if (site.inScript || NamesNothing(site.written)) return;
+  const std::string& value = site.written;
+  if (BeginsWithScheme(value) || value.rfind("//", 0) == 0) {
+    check.network.push_back(Text::FromBytesUpToZero(value));
+    return;
+  }
+  const std::string path = PercentDecoded(value.substr(0, value.find_first_of("?#")));
+  std::error_code error;
+  const bool exists = !path.empty() && path[0] != '/' && fs::exists(folder / path, error);
+  if (exists) {
+    ++check.local;
+  } else {
+    check.missing.push_back(Text::FromBytesUpToZero(value));
   }
 }
 
@@ -48,13 +46,14 @@ void Count(const Sites& sites, const fs::path& folder, OfflineCheck& check) {
 
 OfflineCheck CheckCopy(const Text& mainPagePath, const std::vector<Text>& stylesheetPaths) {
   OfflineCheck check;
-  const ScanContext quick{0};
   const Bytes page = ReadWholeFile(mainPagePath);
-  Count(CollectPageReferences(ScanPage(page.view()), quick), fs::path(mainPagePath.str()).parent_path(),
-        check);
+  const fs::path pageFolder = fs::path(mainPagePath.str()).parent_path();
+  ForEachPageReference(ScanPage(page.view()), [&](const ReferenceSite& site) { Count(site, pageFolder, check); });
   for (const Text& path : stylesheetPaths) {
     const Bytes stylesheet = ReadWholeFile(path);
-    Count(CollectStylesheetReferences(stylesheet.view(), quick), fs::path(path.str()).parent_path(), check);
+    for (const ReferenceSite& site : CollectStylesheetReferences(stylesheet.view(), ScanContext{0})) {
+      Count(site, fs::path(path.str()).parent_path(), check);
+    }
   }
   return check;
 }

@@ -54,7 +54,9 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
 
   DownloadResources(controls, session, document, pageAddress, locations, options, record);
   RewriteLinks(controls, document, page.bytes, record, options.fetch.maxBodyBytes);
+  // The check reads the copy back: what the run held of the page goes first.
   std::string().swap(page.bytes);
+  Sites().swap(document.sites);
 
   if (options.beforeOfflineCheck) options.beforeOfflineCheck();
   outcome.offline = CheckCopy(outcome.mainPagePath, PathsOf(record.stylesheets));

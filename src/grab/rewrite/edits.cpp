@@ -15,65 +15,77 @@ struct FileCloser {
 
 // Sorted by where they stand; an edit overlapping the one before is dropped
 // (two collectors may record one value).
-std::vector<Edit> Ordered(std::vector<Edit> edits, std::size_t size) {
-  std::stable_sort(edits.begin(), edits.end(),
-                   [](const Edit& a, const Edit& b) { return a.span.begin < b.span.begin; });
-  std::vector<Edit> kept;
-  std::size_t reached = 0;
-  for (Edit& edit : edits) {
-    if (edit.span.begin < reached || edit.span.end > size || edit.span.end < edit.span.begin) continue;
-    reached = edit.span.end;
-    kept.push_back(std::move(edit));
-  }
-  return kept;
-}
-
-std::uint64_t ResultSize(std::size_t originalSize, const std::vector<Edit>& edits) {
-  std::uint64_t size = originalSize;
-  for (const Edit& edit : edits) size = size - edit.span.size() + edit.replacement.size();
-  return size;
-}
-
-bool Unchanged(std::string_view original, const std::vector<Edit>& edits) {
-  return std::all_of(edits.begin(), edits.end(), [&](const Edit& edit) {
-    return edit.span.In(original) == edit.replacement;
+// In place: the list may be as long as the page has references.
+void Order(std::vector<EditAt>& edits, std::size_t size) {
+  // std::sort works in place; stable_sort would take a buffer as large again.
+  std::sort(edits.begin(), edits.end(), [](const EditAt& a, const EditAt& b) {
+    return a.span.begin != b.span.begin ? a.span.begin < b.span.begin : a.source < b.source;
   });
+  std::size_t reached = 0;
+  std::erase_if(edits, [&](const EditAt& edit) {
+    if (edit.span.begin < reached || edit.span.end > size || edit.span.end < edit.span.begin) return true;
+    reached = edit.span.end;
+    return false;
+  });
+}
+
+struct Effect {
+  std::uint64_t size = 0;
+  bool changes = false;
+};
+
+Effect EffectOf(std::string_view original, const std::vector<EditAt>& edits, const ReplacementFor& replacementFor) {
+  Effect effect{original.size(), false};
+  for (const EditAt& edit : edits) {
+    const std::string replacement = replacementFor(edit.source);
+    effect.size = effect.size - edit.span.size() + replacement.size();
+    effect.changes = effect.changes || edit.span.In(original) != replacement;
+  }
+  return effect;
+}
+
+bool WriteAll(std::FILE* file, std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 }  // namespace
 
-EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vector<Edit> edits,
-                           std::uint64_t maxBytes) {
-  edits = Ordered(std::move(edits), original.size());
-  if (Unchanged(original, edits)) return EditOutcome::Unchanged;
-  if (ResultSize(original.size(), edits) > maxBytes) return EditOutcome::TooLarge;
+EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vector<EditAt> edits,
+                           const ReplacementFor& replacementFor, std::uint64_t maxBytes) {
+  Order(edits, original.size());
+  const Effect effect = EffectOf(original, edits, replacementFor);
+  if (!effect.changes) return EditOutcome::Unchanged;
+  if (effect.size > maxBytes) return EditOutcome::TooLarge;
 
   const Text folder = LeftPart(path, FindLastText(path, "/", true));
   const Text temporary = CreateTemporaryFile(folder.empty() ? Text(".") : folder);
   if (temporary.empty()) return EditOutcome::Failed;
   bool written = false;
-  {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
-    if (file) {
-      std::size_t copied = 0;
-      written = true;
-      for (const Edit& edit : edits) {
-        const std::string_view before = original.substr(copied, edit.span.begin - copied);
-        written = written && std::fwrite(before.data(), 1, before.size(), file.get()) == before.size();
-        written = written && std::fwrite(edit.replacement.data(), 1, edit.replacement.size(),
-                                         file.get()) == edit.replacement.size();
-        copied = edit.span.end;
-      }
-      const std::string_view rest = original.substr(copied);
-      written = written && std::fwrite(rest.data(), 1, rest.size(), file.get()) == rest.size();
-      written = std::fclose(file.release()) == 0 && written;
+  if (std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb")); file) {
+    std::size_t copied = 0;
+    written = true;
+    for (const EditAt& edit : edits) {
+      written = written && WriteAll(file.get(), original.substr(copied, edit.span.begin - copied)) &&
+                WriteAll(file.get(), replacementFor(edit.source));
+      copied = edit.span.end;
     }
+    written = written && WriteAll(file.get(), original.substr(copied));
+    written = std::fclose(file.release()) == 0 && written;
   }
   if (!written) {
     DiscardTemporaryFile(temporary);
     return EditOutcome::Failed;
   }
   return CommitTemporaryFile(temporary, path) ? EditOutcome::Written : EditOutcome::Failed;
+}
+
+EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vector<Edit> edits,
+                           std::uint64_t maxBytes) {
+  std::vector<EditAt> positions;
+  positions.reserve(edits.size());
+  for (std::size_t i = 0; i < edits.size(); ++i) positions.push_back({edits[i].span, i});
+  return WriteWithEdits(path, original, std::move(positions),
+                        [&](std::size_t i) { return edits[i].replacement; }, maxBytes);
 }
 
 }  // namespace lumivex

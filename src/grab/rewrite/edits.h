@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,17 @@ struct Edit {
 };
 
 enum class EditOutcome { Written, Unchanged, TooLarge, Failed };
+
+// An edit whose new text is made only when needed, so that a page of millions
+// of references never holds all of their new texts at once.
+struct EditAt {
+  Span span;
+  std::size_t source = 0;  // handed to the ReplacementFor
+};
+using ReplacementFor = std::function<std::string(std::size_t source)>;
+
+EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vector<EditAt> edits,
+                           const ReplacementFor& replacementFor, std::uint64_t maxBytes);
 
 // Writes `original` with `edits` applied to `path`, through a temporary file
 // renamed into place, streaming (the result is never held whole). Edits are

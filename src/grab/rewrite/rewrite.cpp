@@ -21,15 +21,20 @@ std::string WithoutSpaces(std::string_view address) {
   return escaped;
 }
 
-std::vector<Edit> EditsFor(const SavedDocument& document, const RunRecord& record) {
-  std::vector<Edit> edits;
-  for (const ReferenceSite& site : document.sites) {
-    const std::optional<std::string> value = RewrittenValue(document, site, record);
-    if (!value) continue;
-    edits.push_back({site.value, *value});
+// Edits of a value carry the site's index; edits that drop an attribute carry
+// it with kDrop set.
+constexpr std::size_t kDrop = std::size_t{1} << (sizeof(std::size_t) * 8 - 1);
+
+std::vector<EditAt> EditsFor(const SavedDocument& document, const RunRecord& record) {
+  std::vector<EditAt> edits;
+  edits.reserve(document.sites.size());
+  for (std::size_t i = 0; i < document.sites.size(); ++i) {
+    const ReferenceSite& site = document.sites[i];
+    if (!RewrittenValue(document, site, record)) continue;
+    edits.push_back({site.value, i});
     const AddressOutcome* outcome = record.OutcomeFor(document, site);
     if (outcome == nullptr || !outcome->saved) continue;
-    for (const Span& attribute : site.dropWhenLocal) edits.push_back({attribute, ""});
+    for (const Span& attribute : site.dropWhenLocal) edits.push_back({attribute, i | kDrop});
   }
   return edits;
 }
@@ -37,7 +42,11 @@ std::vector<Edit> EditsFor(const SavedDocument& document, const RunRecord& recor
 // Writes the document again with its edits; says so when it cannot.
 void Rewrite(RunControls& controls, const SavedDocument& document, std::string_view bytes,
              const RunRecord& record, std::uint64_t maxBytes) {
-  switch (WriteWithEdits(document.path, bytes, EditsFor(document, record), maxBytes)) {
+  const ReplacementFor replacementFor = [&](std::size_t source) -> std::string {
+    if (source & kDrop) return {};
+    return RewrittenValue(document, document.sites[source], record).value_or(std::string());
+  };
+  switch (WriteWithEdits(document.path, bytes, EditsFor(document, record), replacementFor, maxBytes)) {
     case EditOutcome::Written:
     case EditOutcome::Unchanged:
       return;

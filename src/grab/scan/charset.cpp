@@ -39,16 +39,28 @@ bool NamesGbFamily(const Text& value) {
   return TextEquals(lower, "gb2312") || TextEquals(lower, "gbk") || TextEquals(lower, "gb18030");
 }
 
+
+// The first meta tag in page order that declares a charset.
+class FirstDeclaration : public HtmlVisitor {
+ public:
+  explicit FirstDeclaration(std::string_view page) : page_(page) {}
+  void OnTag(const HtmlTag& tag) override {
+    if (tag.name == "meta") declared_ = CharsetDeclaredIn(Text::FromBytesUpToZero(tag.whole.In(page_)));
+  }
+  bool Done() const override { return declared_.has_value(); }
+  const std::optional<Text>& Declared() const { return declared_; }
+
+ private:
+  std::string_view page_;
+  std::optional<Text> declared_;
+};
+
 }  // namespace
 
-// The meta tags in page order; the first one that declares a charset decides.
 Text DetectPageCharset(std::string_view page) {
-  for (const HtmlTag& tag : ScanHtml(page).tags) {
-    if (tag.name != "meta") continue;
-    const std::optional<Text> declared = CharsetDeclaredIn(Text::FromBytesUpToZero(tag.whole.In(page)));
-    if (declared) return NamesGbFamily(*declared) ? "GBK" : "UTF";
-  }
-  return "UTF";
+  FirstDeclaration first(page);
+  ScanHtml(page, first);
+  return first.Declared() && NamesGbFamily(*first.Declared()) ? "GBK" : "UTF";
 }
 
 }  // namespace lumivex

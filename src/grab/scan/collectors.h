@@ -1,31 +1,35 @@
 // The collectors: every place in a page or stylesheet where an address stands,
 // each recorded with its span and the pass that fetches it.
 //
-// Each collector walks the page's tags (scanned once, left to right) and
-// records the references of its kind in page order. Nothing is de-duplicated
+// Each collector takes what is its own from the tags, style blocks and script
+// blocks of one left-to-right scan and records it in page order. Nothing is de-duplicated
 // here: every site is kept so that each spelling of an address is rewritten;
 // the download passes fetch each address once.
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <string_view>
-#include <vector>
 
 #include "grab/scan/html_scanner.h"
 #include "grab/scan/reference_site.h"
 
 namespace lumivex {
 
-using Sites = std::vector<ReferenceSite>;
+// A deque, not a vector: it grows without copying itself, so a page of
+// millions of references never holds two copies of its sites.
+using Sites = std::deque<ReferenceSite>;
 
 struct ScanContext {
   int pauseMs = 1;  // pause per recorded reference; 0: none
 };
 
+// A page to collect from; the scan runs as the collectors ask for it and keeps
+// no tags.
 struct ScannedPage {
   std::string_view text;
-  HtmlScan html;
 };
-ScannedPage ScanPage(std::string_view text);
+inline ScannedPage ScanPage(std::string_view text) { return {text}; }
 
 // href of <link> tags whose rel names "stylesheet" or whose type is text/css;
 // then the @import targets of <style> blocks.
@@ -46,8 +50,12 @@ void CollectOtherResources(const ScannedPage& page, const ScanContext& scan, Sit
 // text (fetched with the other resources when they name a resource file).
 void CollectPageLinks(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 
-// Every collector above, in the order of the passes.
+// Every collector above, from one scan, in the order of the passes.
 Sites CollectPageReferences(const ScannedPage& page, const ScanContext& scan);
+
+// Every reference of the page in page order, handed over as the scan meets it
+// and then dropped: for reading a page without holding its references.
+void ForEachPageReference(const ScannedPage& page, const std::function<void(const ReferenceSite&)>& take);
 
 // The url() values (StylesheetBackgrounds) and @import targets (Stylesheets,
 // import) of a stylesheet's text, in order.

@@ -33,16 +33,15 @@ std::size_t FindEndTag(std::string_view text, std::size_t from, std::string_view
 
 class Scanner {
  public:
-  explicit Scanner(std::string_view page) : text_(page) {}
+  Scanner(std::string_view page, HtmlVisitor& visitor) : text_(page), visitor_(visitor) {}
 
-  HtmlScan Run() {
-    while (at_ < text_.size()) {
+  void Run() {
+    while (at_ < text_.size() && !visitor_.Done()) {
       const std::size_t open = text_.find('<', at_);
       if (open == std::string_view::npos) break;
       at_ = open;
       ReadMarkup();
     }
-    return std::move(scan_);
   }
 
  private:
@@ -67,8 +66,11 @@ class Scanner {
     at_ = After(text_, at_ + 4, "-->");
   }
 
+  // One tag object serves every tag, so its buffers are reused.
   void ReadStartTag() {
-    HtmlTag tag;
+    HtmlTag& tag = tag_;
+    tag.name.clear();
+    tag.attributes.clear();
     tag.whole.begin = at_;
     std::size_t at = at_ + 1;
     while (at < text_.size() && !IsSpace(text_[at]) && text_[at] != '>' && text_[at] != '/') {
@@ -81,14 +83,14 @@ class Scanner {
     // A tag cut off by the end of the text is no tag, as in a browser.
     if (!closed) return;
 
+    visitor_.OnTag(tag);
     if (tag.name == "script" || tag.name == "style" || tag.name == "textarea" ||
         tag.name == "title") {
       const std::size_t end = FindEndTag(text_, at_, tag.name);
-      if (tag.name == "script") scan_.scriptBlocks.push_back({at_, end});
-      if (tag.name == "style") scan_.styleBlocks.push_back({at_, end});
+      if (tag.name == "script") visitor_.OnScriptBlock({at_, end});
+      if (tag.name == "style") visitor_.OnStyleBlock({at_, end});
       at_ = end;
     }
-    scan_.tags.push_back(std::move(tag));
   }
 
   // Returns the position after the tag's ">" (or the end of the text); `closed`
@@ -139,8 +141,9 @@ class Scanner {
   }
 
   std::string_view text_;
+  HtmlVisitor& visitor_;
   std::size_t at_ = 0;
-  HtmlScan scan_;
+  HtmlTag tag_;
 };
 
 }  // namespace
@@ -152,7 +155,7 @@ const HtmlAttribute* HtmlTag::Find(std::string_view wanted) const {
   return nullptr;
 }
 
-HtmlScan ScanHtml(std::string_view page) { return Scanner(page).Run(); }
+void ScanHtml(std::string_view page, HtmlVisitor& visitor) { Scanner(page, visitor).Run(); }
 
 std::string CleanedValue(std::string_view value) {
   std::string cleaned;

@@ -26,10 +26,19 @@ struct HtmlTag {
   const HtmlAttribute* Find(std::string_view name) const;
 };
 
-struct HtmlScan {
-  std::vector<HtmlTag> tags;       // start tags, in page order
-  std::vector<Span> styleBlocks;   // the text inside <style> … </style>
-  std::vector<Span> scriptBlocks;  // the text inside <script> … </script>
+// What a scan meets, handed over as it goes: nothing is kept, so a page of
+// millions of tags costs no more memory than one.
+class HtmlVisitor {
+ public:
+  virtual ~HtmlVisitor() = default;
+  // A start tag, in page order (valid during the call only).
+  virtual void OnTag(const HtmlTag& /*tag*/) {}
+  // The text inside <style> … </style>, after OnTag of its <style>.
+  virtual void OnStyleBlock(Span /*inside*/) {}
+  // The text inside <script> … </script>, after OnTag of its <script>.
+  virtual void OnScriptBlock(Span /*inside*/) {}
+  // True once the visitor needs nothing more: the scan ends.
+  virtual bool Done() const { return false; }
 };
 
 // Reads `page` as a browser does, well enough to find addresses: a tag cut
@@ -37,7 +46,7 @@ struct HtmlScan {
 // <script>, <style>, <textarea> and <title> holds no tags, attribute values
 // may be quoted with " or ' or stand bare. Every input ends the scan in time
 // linear in its size.
-HtmlScan ScanHtml(std::string_view page);
+void ScanHtml(std::string_view page, HtmlVisitor& visitor);
 
 // The text of a value as it is used: tab, CR and LF removed, surrounding
 // white space trimmed, as browsers do with addresses.

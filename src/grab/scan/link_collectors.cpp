@@ -2,7 +2,7 @@
 // rewritten but never fetched.
 #include <array>
 
-#include "grab/scan/collectors.h"
+#include "grab/scan/collector_parts.h"
 #include "grab/scan/script_strings.h"
 #include "grab/scan/site_recording.h"
 #include "grab/scan/srcset.h"
@@ -67,43 +67,51 @@ constexpr std::array kLinkAttributes = {
     TagAttribute{"input", "formaction"},
 };
 
-}  // namespace
-
-void CollectOtherResources(const ScannedPage& page, const ScanContext& scan, Sites& sites) {
-  for (const HtmlTag& tag : page.html.tags) {
-    if (tag.name == "link" && !IsStylesheetLink(page, tag) && IsResourceLink(page, tag)) {
-      if (RecordAttribute(page, tag.Find("href"), Pass::Others, scan, sites)) {
-        NoteAttributesToDropWhenLocal(tag, sites.back());
-      }
+void OtherResource(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
+  if (tag.name == "link" && !IsStylesheetLink(page, tag) && IsResourceLink(page, tag)) {
+    if (RecordAttribute(page, tag.Find("href"), Pass::Others, scan, sites)) {
+      NoteAttributesToDropWhenLocal(tag, sites.back());
     }
-    if (tag.name == "img" || tag.name == "source") RecordSrcset(page, tag.Find("srcset"), scan, sites);
-    if (tag.name == "input" && LowerValue(page, tag.Find("type")) == "image") {
-      RecordAttribute(page, tag.Find("src"), Pass::Others, scan, sites);
-    }
-    for (const TagAttribute& pair : kResourceAttributes) {
-      if (tag.name == pair.tag) RecordAttribute(page, tag.Find(pair.attribute), Pass::Others, scan, sites);
-    }
+  }
+  if (tag.name == "img" || tag.name == "source") RecordSrcset(page, tag.Find("srcset"), scan, sites);
+  if (tag.name == "input" && LowerValue(page, tag.Find("type")) == "image") {
+    RecordAttribute(page, tag.Find("src"), Pass::Others, scan, sites);
+  }
+  for (const TagAttribute& pair : kResourceAttributes) {
+    if (tag.name == pair.tag) RecordAttribute(page, tag.Find(pair.attribute), Pass::Others, scan, sites);
   }
 }
 
+void PageLink(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
+  if (tag.name == "link" && !IsStylesheetLink(page, tag) && !IsResourceLink(page, tag)) {
+    RecordAttribute(page, tag.Find("href"), Pass::LinkOnly, scan, sites);
+  }
+  for (const TagAttribute& pair : kLinkAttributes) {
+    if (tag.name == pair.tag) RecordAttribute(page, tag.Find(pair.attribute), Pass::LinkOnly, scan, sites);
+  }
+}
+
+// A script that sets an image or a stylesheet by its path loads it with the
+// page: such strings are fetched with the other resources; other strings are
+// only rewritten when they name a file the run saved.
+void ScriptStrings(const ScannedPage& page, Span block, const ScanContext& /*scan*/, Sites& sites) {
+  for (const Span& string : AddressLikeStrings(block.In(page.text), block.begin)) {
+    const Pass pass = NamesAResourceFile(string.In(page.text)) ? Pass::Others : Pass::ScriptText;
+    if (RecordSite(page.text, string, pass, ScanContext{0}, sites)) sites.back().inScript = true;
+  }
+}
+
+}  // namespace
+
+const CollectorParts kOtherResourceParts{OtherResource, nullptr, nullptr, false};
+const CollectorParts kPageLinkParts{PageLink, nullptr, ScriptStrings, false};
+
+void CollectOtherResources(const ScannedPage& page, const ScanContext& scan, Sites& sites) {
+  AppendCollected(kOtherResourceParts, page, scan, sites);
+}
+
 void CollectPageLinks(const ScannedPage& page, const ScanContext& scan, Sites& sites) {
-  for (const HtmlTag& tag : page.html.tags) {
-    if (tag.name == "link" && !IsStylesheetLink(page, tag) && !IsResourceLink(page, tag)) {
-      RecordAttribute(page, tag.Find("href"), Pass::LinkOnly, scan, sites);
-    }
-    for (const TagAttribute& pair : kLinkAttributes) {
-      if (tag.name == pair.tag) RecordAttribute(page, tag.Find(pair.attribute), Pass::LinkOnly, scan, sites);
-    }
-  }
-  // A script that sets an image or a stylesheet by its path loads it with the
-  // page: such strings are fetched with the other resources; other strings are
-  // only rewritten when they name a file the run saved.
-  for (const Span& block : page.html.scriptBlocks) {
-    for (const Span& string : AddressLikeStrings(block.In(page.text), block.begin)) {
-      const Pass pass = NamesAResourceFile(string.In(page.text)) ? Pass::Others : Pass::ScriptText;
-      if (RecordSite(page.text, string, pass, ScanContext{0}, sites)) sites.back().inScript = true;
-    }
-  }
+  AppendCollected(kPageLinkParts, page, scan, sites);
 }
 
 }  // namespace lumivex

@@ -1,7 +1,7 @@
 // The collectors of the first five passes: stylesheets, scripts, images, page
 // backgrounds and Flash movies.
 #include "grab/scan/character_references.h"
-#include "grab/scan/collectors.h"
+#include "grab/scan/collector_parts.h"
 #include "grab/scan/css_scanner.h"
 #include "grab/scan/site_recording.h"
 
@@ -15,12 +15,12 @@ void RecordWithDrops(const ScannedPage& page, const HtmlTag& tag, const HtmlAttr
   if (RecordAttribute(page, attribute, pass, scan, sites)) NoteAttributesToDropWhenLocal(tag, sites.back());
 }
 
-// url() and @import of one piece of CSS within the page.
-void RecordCss(const ScannedPage& page, Span css, bool wantImports, Pass urlPass,
-               const ScanContext& scan, Sites& sites) {
+// url() or @import targets of one piece of CSS within the page.
+void RecordCss(const ScannedPage& page, Span css, bool wantImports, const ScanContext& scan, Sites& sites) {
   for (const CssReference& found : ScanCss(css.In(page.text), css.begin)) {
     if (found.import != wantImports) continue;
-    if (RecordSite(page.text, found.value, found.import ? Pass::Stylesheets : urlPass, scan, sites)) {
+    if (RecordSite(page.text, found.value, found.import ? Pass::Stylesheets : Pass::PageBackgrounds, scan,
+                   sites)) {
       sites.back().import = found.import;
     }
   }
@@ -33,7 +33,7 @@ void RecordStyleAttribute(const ScannedPage& page, const HtmlAttribute& style, c
                           Sites& sites) {
   const std::string_view raw = style.value.In(page.text);
   if (raw.find('&') == std::string_view::npos) {
-    RecordCss(page, style.value, false, Pass::PageBackgrounds, scan, sites);
+    RecordCss(page, style.value, false, scan, sites);
     return;
   }
   const DecodedText decoded = DecodeCharacterReferences(raw, style.value.begin);
@@ -51,73 +51,77 @@ bool NamesAMovie(const ScannedPage& page, const HtmlTag& tag) {
   return false;
 }
 
-}  // namespace
-
-ScannedPage ScanPage(std::string_view text) { return {text, ScanHtml(text)}; }
-
-void CollectStylesheetLinks(const ScannedPage& page, const ScanContext& scan, Sites& sites) {
-  for (const HtmlTag& tag : page.html.tags) {
-    if (tag.name == "link" && IsStylesheetLink(page, tag)) {
-      RecordWithDrops(page, tag, tag.Find("href"), Pass::Stylesheets, scan, sites);
-    }
-  }
-  for (const Span& block : page.html.styleBlocks) {
-    RecordCss(page, block, true, Pass::Stylesheets, scan, sites);
+void StylesheetLink(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
+  if (tag.name == "link" && IsStylesheetLink(page, tag)) {
+    RecordWithDrops(page, tag, tag.Find("href"), Pass::Stylesheets, scan, sites);
   }
 }
 
-void CollectScriptSources(const ScannedPage& page, const ScanContext& scan, Sites& sites) {
-  for (const HtmlTag& tag : page.html.tags) {
-    if (tag.name == "script") RecordWithDrops(page, tag, tag.Find("src"), Pass::Scripts, scan, sites);
-  }
+void StyleBlockImports(const ScannedPage& page, Span block, const ScanContext& scan, Sites& sites) {
+  RecordCss(page, block, true, scan, sites);
 }
 
-void CollectImageSources(const ScannedPage& page, const ScanContext& scan, Sites& sites) {
-  for (const HtmlTag& tag : page.html.tags) {
-    if (tag.name != "img") continue;
-    for (const HtmlAttribute& attribute : tag.attributes) {
-      if (attribute.name == "src" || attribute.name == "data-src") {
-        RecordAttribute(page, &attribute, Pass::Images, scan, sites);
-      }
+void ScriptSource(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
+  if (tag.name == "script") RecordWithDrops(page, tag, tag.Find("src"), Pass::Scripts, scan, sites);
+}
+
+void ImageSource(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
+  if (tag.name != "img") return;
+  for (const HtmlAttribute& attribute : tag.attributes) {
+    if (attribute.name == "src" || attribute.name == "data-src") {
+      RecordAttribute(page, &attribute, Pass::Images, scan, sites);
     }
   }
 }
 
-void CollectPageBackgrounds(const ScannedPage& page, const ScanContext& scan, Sites& sites) {
-  for (const Span& block : page.html.styleBlocks) {
-    RecordCss(page, block, false, Pass::PageBackgrounds, scan, sites);
+void BackgroundAttributes(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
+  RecordAttribute(page, tag.Find("background"), Pass::PageBackgrounds, scan, sites);
+  if (const HtmlAttribute* style = tag.Find("style"); style != nullptr && style->hasValue) {
+    RecordStyleAttribute(page, *style, scan, sites);
   }
-  for (const HtmlTag& tag : page.html.tags) {
-    RecordAttribute(page, tag.Find("background"), Pass::PageBackgrounds, scan, sites);
-    if (const HtmlAttribute* style = tag.Find("style"); style != nullptr && style->hasValue) {
-      RecordStyleAttribute(page, *style, scan, sites);
-    }
-  }
+}
+
+void StyleBlockUrls(const ScannedPage& page, Span block, const ScanContext& scan, Sites& sites) {
+  RecordCss(page, block, false, scan, sites);
 }
 
 // A flashvars string or any other value is no address: only src, and the value
 // of a param that names the movie, are taken.
-void CollectFlashMovies(const ScannedPage& page, const ScanContext& scan, Sites& sites) {
-  for (const HtmlTag& tag : page.html.tags) {
-    if (!NamesAMovie(page, tag)) continue;
-    RecordAttribute(page, tag.Find("src"), Pass::Movies, scan, sites);
-    const std::string name = LowerValue(page, tag.Find("name"));
-    if (tag.name == "param" && (name == "movie" || name == "src")) {
-      RecordAttribute(page, tag.Find("value"), Pass::Movies, scan, sites);
-    }
+void FlashMovie(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
+  if (!NamesAMovie(page, tag)) return;
+  RecordAttribute(page, tag.Find("src"), Pass::Movies, scan, sites);
+  const std::string name = LowerValue(page, tag.Find("name"));
+  if (tag.name == "param" && (name == "movie" || name == "src")) {
+    RecordAttribute(page, tag.Find("value"), Pass::Movies, scan, sites);
   }
 }
 
-Sites CollectPageReferences(const ScannedPage& page, const ScanContext& scan) {
-  Sites sites;
-  CollectStylesheetLinks(page, scan, sites);
-  CollectScriptSources(page, scan, sites);
-  CollectImageSources(page, scan, sites);
-  CollectPageBackgrounds(page, scan, sites);
-  CollectFlashMovies(page, scan, sites);
-  CollectOtherResources(page, scan, sites);
-  CollectPageLinks(page, scan, sites);
-  return sites;
+}  // namespace
+
+const CollectorParts kStylesheetLinkParts{StylesheetLink, StyleBlockImports, nullptr, false};
+const CollectorParts kScriptSourceParts{ScriptSource, nullptr, nullptr, false};
+const CollectorParts kImageSourceParts{ImageSource, nullptr, nullptr, false};
+const CollectorParts kPageBackgroundParts{BackgroundAttributes, StyleBlockUrls, nullptr, true};
+const CollectorParts kFlashMovieParts{FlashMovie, nullptr, nullptr, false};
+
+void CollectStylesheetLinks(const ScannedPage& page, const ScanContext& scan, Sites& sites) {
+  AppendCollected(kStylesheetLinkParts, page, scan, sites);
+}
+
+void CollectScriptSources(const ScannedPage& page, const ScanContext& scan, Sites& sites) {
+  AppendCollected(kScriptSourceParts, page, scan, sites);
+}
+
+void CollectImageSources(const ScannedPage& page, const ScanContext& scan, Sites& sites) {
+  AppendCollected(kImageSourceParts, page, scan, sites);
+}
+
+void CollectPageBackgrounds(const ScannedPage& page, const ScanContext& scan, Sites& sites) {
+  AppendCollected(kPageBackgroundParts, page, scan, sites);
+}
+
+void CollectFlashMovies(const ScannedPage& page, const ScanContext& scan, Sites& sites) {
+  AppendCollected(kFlashMovieParts, page, scan, sites);
 }
 
 Sites CollectStylesheetReferences(std::string_view stylesheet, const ScanContext& scan) {
