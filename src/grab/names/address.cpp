@@ -5,17 +5,11 @@
 namespace lumivex {
 namespace {
 
-// A scheme is a letter followed by letters, digits, "+", "-" or ".".
+// "scheme://" at the start of the address.
 bool HasScheme(const Text& address) {
   const std::string_view text = address.view();
-  const std::size_t mark = text.find("://");
-  if (mark == std::string_view::npos || mark == 0) return false;
-  if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
-  for (std::size_t i = 1; i < mark; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
-  }
-  return true;
+  const std::size_t colon = text.find(':');
+  return BeginsWithScheme(text) && text.substr(colon, 3) == "://";
 }
 
 }  // namespace
