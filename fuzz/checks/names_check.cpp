@@ -27,16 +27,23 @@ std::vector<std::string_view> Lines(std::string_view input) {
   return lines;
 }
 
-Fault CheckFlatName(const Text& name, const std::string& madeBy) {
+// What keeps `name` from being one flat file in the data folder; nullptr when nothing does.
+const char* FlatNameBroken(const Text& name) {
   const std::string_view bytes = name.view();
-  const char* broken = nullptr;
-  if (bytes.empty()) broken = "is empty";
-  else if (bytes == "." || bytes == "..") broken = "names a folder";
-  else if (bytes.find('/') != std::string_view::npos) broken = "holds a \"/\"";
-  else if (bytes.find('\0') != std::string_view::npos) broken = "holds a zero byte";
-  else if (bytes.size() > kMaxNameBytes) broken = "is longer than 200 bytes";
+  if (bytes.empty()) return "is empty";
+  if (bytes == "." || bytes == "..") return "names a folder";
+  if (bytes.find('/') != std::string_view::npos) return "holds a \"/\"";
+  if (bytes.find('\0') != std::string_view::npos) return "holds a zero byte";
+  if (bytes.size() > kMaxNameBytes) return "is longer than 200 bytes";
+  return nullptr;
+}
+
+// The message is only put together for a broken name: most inputs break nothing.
+template <typename MadeBy>
+Fault CheckFlatName(const Text& name, const MadeBy& madeBy) {
+  const char* broken = FlatNameBroken(name);
   if (broken == nullptr) return std::nullopt;
-  return madeBy + " gives " + Printable(bytes) + ", which " + broken;
+  return madeBy() + " gives " + Printable(name.view()) + ", which " + broken;
 }
 
 std::string Folded(const Text& name) { return ToLowerCase(name).str(); }
@@ -46,15 +53,15 @@ class NameLedger {
  public:
   Fault Name(const std::string& key, const Text& url) {
     const Text name = names_.NameFor(key, url);
-    const std::string madeBy = "NameFor(" + Printable(key) + ")";
+    const auto madeBy = [&] { return "NameFor(" + Printable(key) + ")"; };
     if (Fault fault = CheckFlatName(name, madeBy)) return fault;
     const auto [given, first] = byKey_.emplace(key, name);
     if (!first && !(given->second == name)) {
-      return madeBy + " gave " + Printable(given->second.view()) + ", then " + Printable(name.view());
+      return madeBy() + " gave " + Printable(given->second.view()) + ", then " + Printable(name.view());
     }
     const auto [owner, fresh] = ownerOfFolded_.emplace(Folded(name), key);
     if (!fresh && owner->second != key) {
-      return madeBy + " gives " + Printable(name.view()) + ", already the name of key " +
+      return madeBy() + " gives " + Printable(name.view()) + ", already the name of key " +
              Printable(owner->second);
     }
     return std::nullopt;
@@ -77,12 +84,12 @@ class NameLedger {
 
 Fault CheckReference(const Text& reference, const PageBase& base, NameLedger& ledger) {
   const Text url = ResolveUrl(reference, base);
-  const std::string of = "(" + Printable(url.view()) + ")";
   const Text name = LocalName(url);
-  if (Fault fault = CheckFlatName(name, "LocalName" + of)) return fault;
+  const auto localName = [&] { return "LocalName(" + Printable(url.view()) + ")"; };
+  if (Fault fault = CheckFlatName(name, localName)) return fault;
   for (const int number : {2, 10, INT_MAX}) {
-    const std::string madeBy = "NumberedName(LocalName" + of + ", " + std::to_string(number) + ")";
-    if (Fault fault = CheckFlatName(NumberedName(name, number), madeBy)) return fault;
+    const auto numbered = [&] { return "NumberedName(" + localName() + ", " + std::to_string(number) + ")"; };
+    if (Fault fault = CheckFlatName(NumberedName(name, number), numbered)) return fault;
   }
   // A key AddressKey never makes (it drops fragments), so these addresses are
   // different ones that want the same name.
