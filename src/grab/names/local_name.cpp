@@ -108,6 +108,7 @@ Text LocalName(const Text& resolvedUrl) {
 
   std::string name = Shortened(WithSafeBytes(joined));
   if (name == "." || name == "..") name.assign(name.size(), '_');
+  if (name.empty()) name = "_";  // "//host//": no folder and no file name
   return Text::FromBytesUpToZero(name);
 }
 
