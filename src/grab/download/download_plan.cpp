@@ -20,6 +20,7 @@ bool StandsOnItsOwn(std::string_view value) {
 const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& reported,
                                       const PageBase& base) {
   if (HasControlByte(site.written)) return nullptr;
+  if (static_cast<std::size_t>(site.pass) >= kFetchPasses.size()) return nullptr;  // never fetched
   const Text url = ResolveUrl(Text::FromBytesUpToZero(site.written), base);
   std::string key = AddressKey(url.view());
   if (!known_.insert(key).second) return nullptr;

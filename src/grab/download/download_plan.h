@@ -20,7 +20,7 @@ struct PlannedFetch {
   Pass pass = Pass::Others;
 };
 
-// The passes that fetch, in the order they run.
+// The passes that fetch, in the order they run (the first values of Pass).
 inline constexpr std::array kFetchPasses = {Pass::Stylesheets,     Pass::Scripts, Pass::Images,
                                             Pass::PageBackgrounds, Pass::Movies,  Pass::Others,
                                             Pass::StylesheetBackgrounds};
@@ -31,7 +31,8 @@ class DownloadPlan {
   void Reserve(const std::string& key) { known_.insert(key); }
 
   // Adds the fetch of `site`'s address to its pass unless the run knows the
-  // address already (or the value holds a control byte). `reported` is the
+  // address already, the value holds a control byte, or the site is never
+  // fetched (a link, a script string). `reported` is the
   // reference as the log shows it. Returns the new entry, or nullptr.
   const PlannedFetch* Add(const ReferenceSite& site, const Text& reported, const PageBase& base);
 

@@ -17,10 +17,6 @@ constexpr std::array kPassHeaders = {
     "开始下载CSS文件内背景图片",
 };
 
-bool IsFetchPass(Pass pass) {
-  return pass != Pass::LinkOnly && pass != Pass::ScriptText;
-}
-
 class Passes {
  public:
   Passes(RunControls& controls, FetchSession& session, const SaveLocations& locations,
@@ -34,7 +30,6 @@ class Passes {
 
   void Plan(const SavedDocument& page) {
     for (const ReferenceSite& site : page.sites) {
-      if (!IsFetchPass(site.pass)) continue;
       const PlannedFetch* fetch = plan_.Add(site, Text::FromBytesUpToZero(site.written), page.base);
       if (fetch) fetches_.Request(fetch->key, fetch->url);
     }
