@@ -1,8 +1,6 @@
 #include "grab/download/download_plan.h"
 
 #include "grab/names/address_key.h"
-#include "grab/names/text_prefix.h"
-#include "grab/scan/html_scanner.h"
 
 namespace lumivex {
 namespace {
