@@ -464,16 +464,7 @@ class PageCopy {
  public:
   explicit PageCopy(const FaithfulPage& page) : page_(page) {
     for (const FixtureRedirect& redirect : kRedirects) site.Redirect(redirect.host, redirect.path, redirect.location);
-    fs::create_directories(home);
-    fs::create_directories(copyFolder);
-    ProgramSettings settings;
-    settings.workingFolder = dir.path();
-    settings.environment = {{"LUMIVEX_HOME", home},
-                            {"SSL_CERT_FILE", site.CaFile()},
-                            {"no_proxy", "*"},
-                            {"NO_PROXY", "*"}};
-    settings.deadline = std::chrono::seconds(60);
-    run = RunProgram(LUMIVEX_CLI_PATH, {PageUrl(), "-o", pagePath, "--scan-pause", "0"}, settings);
+    run = CopyWithCli(site, PageUrl(), pagePath, home, dir.path());
     runRequests = site.Requests();
   }
 

@@ -111,4 +111,18 @@ void FixtureSite::Stop() {
   tls_.reset();
 }
 
+ProgramRun CopyWithCli(const FixtureSite& site, const std::string& pageUrl, const std::string& pagePath,
+                       const std::string& home, const std::string& workFolder) {
+  fs::create_directories(home);
+  fs::create_directories(fs::path(pagePath).parent_path());
+  ProgramSettings settings;
+  settings.workingFolder = workFolder;
+  settings.environment = {{"LUMIVEX_HOME", home},
+                          {"SSL_CERT_FILE", site.CaFile()},
+                          {"no_proxy", "*"},
+                          {"NO_PROXY", "*"}};
+  settings.deadline = std::chrono::seconds(60);
+  return RunProgram(LUMIVEX_CLI_PATH, {pageUrl, "-o", pagePath, "--scan-pause", "0"}, settings);
+}
+
 }  // namespace lumivex::test

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/child_process.h"
 #include "support/test_ca.h"
 #include "support/test_server.h"
 
@@ -63,5 +64,11 @@ class FixtureSite {
   std::map<Host, std::string> baseUrls_;  // kept after Stop()
   std::map<std::pair<Host, std::string>, std::string> served_;
 };
+
+// Copies `pageUrl` of a running fixture site with lumivex-cli into
+// `pagePath` (pauses off), the program's folder at `home`, trusting the
+// site's CA and never an environment proxy; `workFolder` is its current folder.
+ProgramRun CopyWithCli(const FixtureSite& site, const std::string& pageUrl, const std::string& pagePath,
+                       const std::string& home, const std::string& workFolder);
 
 }  // namespace lumivex::test

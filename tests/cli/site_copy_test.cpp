@@ -168,18 +168,7 @@ struct SiteCopy {
   ProgramRun run;
 
   SiteCopy() {
-    fs::create_directories(home);
-    fs::create_directories(copyFolder);
-    ProgramSettings settings;
-    settings.workingFolder = dir.path();
-    settings.environment = {{"LUMIVEX_HOME", home},
-                            {"SSL_CERT_FILE", site.CaFile()},
-                            {"no_proxy", "*"},
-                            {"NO_PROXY", "*"}};
-    settings.deadline = std::chrono::seconds(60);
-    run = RunProgram(LUMIVEX_CLI_PATH,
-                     {site.BaseUrl(Host::Site) + "/shop/index.html", "-o", pagePath, "--scan-pause", "0"},
-                     settings);
+    run = CopyWithCli(site, site.BaseUrl(Host::Site) + "/shop/index.html", pagePath, home, dir.path());
   }
 
   std::string Saved(const std::string& relativePath) const {

@@ -14,6 +14,7 @@
 
 #include "primitives/fetch.h"
 #include "primitives/files.h"
+#include "primitives/fetch_test_support.h"
 #include "support/printers.h"
 #include "support/raw_http_server.h"
 #include "support/scoped_env.h"
@@ -29,16 +30,10 @@ using test::RawHttpServer;
 using test::Reply;
 using test::TempDir;
 using test::TestServer;
+using test::LocalSettings;
+using test::T;
 
-Text T(const std::string& bytes) { return Text::FromBytesUpToZero(bytes); }
 
-FetchSettings LocalSettings() {
-  FetchSettings settings;
-  settings.noProxy = true;
-  settings.connectTimeout = 5s;
-  settings.stallTimeout = 5s;
-  return settings;
-}
 
 // The names in a folder: temporary files left behind show up here.
 std::vector<std::string> Entries(const std::string& folder) {

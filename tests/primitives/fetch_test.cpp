@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "primitives/text_test_support.h"
+#include "primitives/fetch_test_support.h"
 #include "support/printers.h"
 #include "support/raw_http_server.h"
 #include "support/scoped_env.h"
@@ -27,17 +28,10 @@ using test::Reply;
 using test::ScopedEnv;
 using test::TestCertificateAuthority;
 using test::TestServer;
+using test::LocalSettings;
+using test::T;
 
-Text T(const std::string& bytes) { return Text::FromBytesUpToZero(bytes); }
 
-// Loopback only, and short enough that a failing case takes seconds.
-FetchSettings LocalSettings() {
-  FetchSettings settings;
-  settings.noProxy = true;
-  settings.connectTimeout = 5s;
-  settings.stallTimeout = 5s;
-  return settings;
-}
 
 TEST(FetchUrl, SendsGetHttp10WithAgentAndAcceptOnTheWire) {
   RawHttpServer server;
