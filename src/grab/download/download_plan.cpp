@@ -1,19 +1,9 @@
 #include "grab/download/download_plan.h"
 
+#include "grab/names/address.h"
 #include "grab/names/address_key.h"
 
 namespace lumivex {
-namespace {
-
-// Has a scheme of its own, or stands from the root or the host ("/x", "//h/x").
-bool StandsOnItsOwn(std::string_view value) {
-  if (!value.empty() && value[0] == '/') return true;
-  const std::size_t colon = value.find(':');
-  if (colon == std::string_view::npos || colon == 0) return false;
-  return value.find_first_of("/?#") > colon;
-}
-
-}  // namespace
 
 const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& reported,
                                       const PageBase& base) {
@@ -35,7 +25,8 @@ const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& rep
 }
 
 Text ReportedFromStylesheet(const Text& stylesheetReference, const std::string& value) {
-  if (StandsOnItsOwn(value)) return Text::FromBytesUpToZero(value);
+  // Absolute, scheme-relative or root-relative values stand on their own.
+  if (value.starts_with('/') || BeginsWithScheme(value)) return Text::FromBytesUpToZero(value);
   const int lastSlash = FindLastText(stylesheetReference, "/", true);
   return ConcatText(LeftPart(stylesheetReference, lastSlash), Text::FromBytesUpToZero(value));
 }

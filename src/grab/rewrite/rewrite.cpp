@@ -21,6 +21,18 @@ std::string WithoutSpaces(std::string_view address) {
   return escaped;
 }
 
+// The new value of a site whose address has `outcome` (nullptr: none).
+std::optional<std::string> ValueFor(const SavedDocument& document, const ReferenceSite& site,
+                                    const AddressOutcome* outcome) {
+  if (HasControlByte(site.written)) return std::nullopt;
+  if (outcome != nullptr && outcome->saved) {
+    const Text& link = document.isPage ? outcome->linkFromPage : outcome->linkFromStylesheet;
+    return std::string(link.view()) + std::string(SplitFragment(site.written).fragment);
+  }
+  if (site.inScript || BeginsWithScheme(site.written)) return std::nullopt;
+  return WithoutSpaces(ResolveUrl(Text::FromBytesUpToZero(site.written), document.base).view());
+}
+
 // Edits of a value carry the site's index; edits that drop an attribute carry
 // it with kDrop set.
 constexpr std::size_t kDrop = std::size_t{1} << (sizeof(std::size_t) * 8 - 1);
@@ -30,9 +42,9 @@ std::vector<EditAt> EditsFor(const SavedDocument& document, const RunRecord& rec
   edits.reserve(document.sites.size());
   for (std::size_t i = 0; i < document.sites.size(); ++i) {
     const ReferenceSite& site = document.sites[i];
-    if (!RewrittenValue(document, site, record)) continue;
-    edits.push_back({site.value, i});
     const AddressOutcome* outcome = record.OutcomeFor(document, site);
+    if (!ValueFor(document, site, outcome)) continue;
+    edits.push_back({site.value, i});
     if (outcome == nullptr || !outcome->saved) continue;
     for (const Span& attribute : site.dropWhenLocal) edits.push_back({attribute, i | kDrop});
   }
@@ -63,15 +75,7 @@ void Rewrite(RunControls& controls, const SavedDocument& document, std::string_v
 
 std::optional<std::string> RewrittenValue(const SavedDocument& document, const ReferenceSite& site,
                                           const RunRecord& record) {
-  if (HasControlByte(site.written)) return std::nullopt;
-  const std::string_view fragment = SplitFragment(site.written).fragment;
-  const AddressOutcome* outcome = record.OutcomeFor(document, site);
-  if (outcome != nullptr && outcome->saved) {
-    const Text& link = document.isPage ? outcome->linkFromPage : outcome->linkFromStylesheet;
-    return std::string(link.view()) + std::string(fragment);
-  }
-  if (site.inScript || BeginsWithScheme(site.written)) return std::nullopt;
-  return WithoutSpaces(ResolveUrl(Text::FromBytesUpToZero(site.written), document.base).view());
+  return ValueFor(document, site, record.OutcomeFor(document, site));
 }
 
 void RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,

@@ -3,14 +3,15 @@
 #include <optional>
 #include <string_view>
 
+#include "grab/scan/ascii.h"
 #include "grab/scan/html_scanner.h"
 
 namespace lumivex {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+using ascii::IsSpace;
 bool IsQuote(char c) { return c == '"' || c == '\''; }
-bool EndsValue(char c) { return IsQuote(c) || IsBlank(c) || c == ';' || c == '/' || c == '>'; }
+bool EndsValue(char c) { return IsQuote(c) || IsSpace(c) || c == ';' || c == '/' || c == '>'; }
 
 // The value of the first charset declaration in one meta tag: "charset",
 // optional spaces, "=", optional spaces, an optional quote, then the value up
@@ -22,10 +23,10 @@ std::optional<Text> CharsetDeclaredIn(const Text& tag) {
   for (int found = FindText(tag, "charset", true); found != -1;
        found = FindText(tag, "charset", found + 7, true)) {
     std::size_t at = static_cast<std::size_t>(found - 1) + 7;
-    while (at < size && IsBlank(bytes[at])) ++at;
+    while (at < size && IsSpace(bytes[at])) ++at;
     if (at >= size || bytes[at] != '=') continue;
     ++at;
-    while (at < size && IsBlank(bytes[at])) ++at;
+    while (at < size && IsSpace(bytes[at])) ++at;
     if (at < size && IsQuote(bytes[at])) ++at;
     const std::size_t valueStart = at;
     while (at < size && !EndsValue(bytes[at])) ++at;

@@ -2,22 +2,17 @@
 
 #include <algorithm>
 
+#include "grab/scan/ascii.h"
+
 namespace lumivex {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using ascii::IsSpace;
+using ascii::WordAt;
+
 bool IsNameByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool WordAt(std::string_view text, std::size_t at, std::string_view lowerWord) {
-  if (text.size() - at < lowerWord.size()) return false;
-  for (std::size_t i = 0; i < lowerWord.size(); ++i) {
-    if (Lower(text[at + i]) != lowerWord[i]) return false;
-  }
-  return true;
 }
 
 class CssScanner {

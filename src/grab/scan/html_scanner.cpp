@@ -1,19 +1,14 @@
 #include "grab/scan/html_scanner.h"
 
+#include "grab/scan/ascii.h"
+
 namespace lumivex {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using ascii::IsSpace;
+using ascii::Lower;
 
-bool StartsWithFolded(std::string_view text, std::size_t at, std::string_view lowerWord) {
-  if (text.size() - at < lowerWord.size()) return false;
-  for (std::size_t i = 0; i < lowerWord.size(); ++i) {
-    if (Lower(text[at + i]) != lowerWord[i]) return false;
-  }
-  return true;
-}
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Position just after the first `marker` at or after `from`; the end of the
 // text when there is none.
@@ -26,7 +21,7 @@ std::size_t After(std::string_view text, std::size_t from, std::string_view mark
 std::size_t FindEndTag(std::string_view text, std::size_t from, std::string_view name) {
   for (std::size_t at = text.find("</", from); at != std::string_view::npos;
        at = text.find("</", at + 2)) {
-    if (StartsWithFolded(text, at + 2, name)) return at;
+    if (ascii::WordAt(text, at + 2, name)) return at;
   }
   return text.size();
 }

@@ -2,6 +2,7 @@
 // rewritten but never fetched.
 #include <array>
 
+#include "grab/scan/ascii.h"
 #include "grab/scan/collector_parts.h"
 #include "grab/scan/script_strings.h"
 #include "grab/scan/site_recording.h"
@@ -30,10 +31,7 @@ bool NamesAResourceFile(std::string_view value) {
   value = value.substr(0, value.find_first_of("?#"));
   const std::size_t dot = value.rfind('.');
   if (dot == std::string_view::npos || value.find('/', dot) != std::string_view::npos) return false;
-  std::string extension(value.substr(dot + 1));
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string extension = ascii::Lowered(value.substr(dot + 1));
   for (const char* known : kResourceExtensions) {
     if (extension == known) return true;
   }

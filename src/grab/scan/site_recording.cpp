@@ -1,26 +1,13 @@
 #include "grab/scan/site_recording.h"
 
+#include "grab/scan/ascii.h"
 #include "primitives/files.h"
 
 namespace lumivex {
-namespace {
-
-bool BeginsFolded(const std::string& text, std::string_view lowerPrefix) {
-  if (text.size() < lowerPrefix.size()) return false;
-  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lowerPrefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool NamesNothing(const std::string& written) {
   if (written.empty()) return true;
   for (std::string_view prefix : {"#", "data:", "javascript:", "about:", "blob:", "mailto:"}) {
-    if (BeginsFolded(written, prefix)) return true;
+    if (ascii::WordAt(written, 0, prefix)) return true;
   }
   return false;
 }
@@ -61,11 +48,7 @@ void NoteAttributesToDropWhenLocal(const HtmlTag& tag, ReferenceSite& site) {
 
 std::string LowerValue(const ScannedPage& page, const HtmlAttribute* attribute) {
   if (attribute == nullptr) return {};
-  std::string value(attribute->value.In(page.text));
-  for (char& c : value) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return value;
+  return ascii::Lowered(attribute->value.In(page.text));
 }
 
 bool HasToken(const ScannedPage& page, const HtmlAttribute* attribute, std::string_view token) {

@@ -1,19 +1,15 @@
 #include "grab/scan/srcset.h"
 
+#include "grab/scan/ascii.h"
+
 namespace lumivex {
-namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-}  // namespace
-
 std::vector<Span> SrcsetCandidates(std::string_view text, Span value) {
   std::vector<Span> candidates;
   std::size_t at = value.begin;
   while (at < value.end) {
-    while (at < value.end && (IsSpace(text[at]) || text[at] == ',')) ++at;
+    while (at < value.end && (ascii::IsSpace(text[at]) || text[at] == ',')) ++at;
     const std::size_t start = at;
-    while (at < value.end && !IsSpace(text[at])) ++at;
+    while (at < value.end && !ascii::IsSpace(text[at])) ++at;
     std::size_t end = at;
     const bool endedByComma = end > start && text[end - 1] == ',';
     while (end > start && text[end - 1] == ',') --end;
