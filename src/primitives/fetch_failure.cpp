@@ -16,10 +16,10 @@ FetchError ClassifyFailure(CURLcode code, SinkFault fault, long status) {
       // body cut short.
       return fault == SinkFault::None ? FetchError::None : FromSinkFault(fault);
     case CURLE_URL_MALFORMAT:
-      return FetchError::BadUrl;
     case CURLE_UNSUPPORTED_PROTOCOL:
       // Before any answer the address itself was refused; after one, it was a
-      // redirect to a scheme other than http or https.
+      // redirect to a scheme other than http or https (which a libcurl built
+      // for HTTP alone does not even parse) or to no address at all.
       return status == 0 ? FetchError::BadUrl : FetchError::Other;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:

@@ -134,7 +134,8 @@ TEST(FetchUrl, RedirectsThatMustNotBeFollowed) {
   server.Redirect("/loop-b", "/loop-a");
   server.Redirect("/to-file", "file:///etc/passwd");
   server.Redirect("/to-ftp", "ftp://127.0.0.1/x");
-  for (const char* path : {"/loop-a", "/to-file", "/to-ftp"}) {
+  server.Redirect("/to-no-host", "http://");
+  for (const char* path : {"/loop-a", "/to-file", "/to-ftp", "/to-no-host"}) {
     SCOPED_TRACE(path);
     server.ClearRequests();
     const FetchResult result = FetchUrl(T(server.Url(path)), LocalSettings());
