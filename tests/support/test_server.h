@@ -36,7 +36,7 @@ struct Reply {
   int status = 200;
   std::string body;
   std::string contentType = "text/html";
-  HeaderList headers;  // extra response headers
+  HeaderList headers{};  // extra response headers
 };
 
 struct RecordedRequest {
