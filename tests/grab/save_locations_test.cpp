@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,23 +10,16 @@
 #include "grab/memory_controls.h"
 #include "primitives/files.h"
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace lumivex {
 namespace {
 
+using test::FolderEntries;
 using test::ReadFileContents;
 using test::ScopedHome;
 using test::WriteFileContents;
 using namespace std::chrono_literals;
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(DeriveSaveLocations, SplitsTheMainPagePath) {
   struct Case {
@@ -128,7 +119,7 @@ TEST(AssignDefaultSavePath, CounterHeldPastTheWaitAssignsNothing) {
   EXPECT_EQ(controls.DataPath(), Text());
   EXPECT_EQ(job.Locations().pageFolder, Text());
   EXPECT_EQ(ReadFileContents(home.path() + "/默认文件名编号.txt"), "41");
-  EXPECT_EQ(Entries(home.path()), std::vector<std::string>{"默认文件名编号.txt"});
+  EXPECT_EQ(FolderEntries(home.path()), std::vector<std::string>{"默认文件名编号.txt"});
 }
 
 TEST(AssignDefaultSavePath, WaitsForAHolderThatLetsGo) {
@@ -182,7 +173,7 @@ TEST(AssignDefaultSavePath, RunsAtOnceNeverShareANumber) {
   EXPECT_EQ(total, std::size_t{kRuns * kStartsPerRun});
   EXPECT_EQ(distinct.size(), total);
   EXPECT_EQ(ReadFileContents(home.path() + "/默认文件名编号.txt"), std::to_string(kRuns * kStartsPerRun));
-  EXPECT_EQ(Entries(home.path()).size(), 1u);
+  EXPECT_EQ(FolderEntries(home.path()).size(), 1u);
 }
 
 }  // namespace

@@ -28,22 +28,11 @@ namespace {
 using namespace std::chrono_literals;
 using test::RawHttpServer;
 using test::Reply;
+using test::FolderEntries;
 using test::TempDir;
 using test::TestServer;
 using test::LocalSettings;
 using test::T;
-
-
-
-// The names in a folder: temporary files left behind show up here.
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Drives the session until nothing is left, taking every outcome as it is
 // reported; `order` receives the ids in the order they were reported.
@@ -122,7 +111,7 @@ TEST(FetchSession, OutcomesMatchFetchUrl) {
     }
   }
   EXPECT_EQ(successes, 6u);
-  EXPECT_TRUE(Entries(dir.path()).empty());
+  EXPECT_TRUE(FolderEntries(dir.path()).empty());
 }
 
 TEST(FetchSession, LimitsHoldInAllAndPerHost) {
@@ -237,7 +226,7 @@ TEST(FetchSession, CancelEndsWaitingAndRunningFetches) {
   // Fetches start only while the session is driven: this one waits.
   const FetchId waiting = session.Queue(T(server.Url("/waiting")), T(dir.path()), LocalSettings());
   // The drip is in flight and has written part of its body.
-  const std::vector<std::string> inFlight = Entries(dir.path());
+  const std::vector<std::string> inFlight = FolderEntries(dir.path());
   ASSERT_EQ(inFlight.size(), 1u);
   EXPECT_GT(std::filesystem::file_size(dir.File(inFlight[0])), 0u);
   EXPECT_FALSE(session.Finished(drip));
@@ -247,7 +236,7 @@ TEST(FetchSession, CancelEndsWaitingAndRunningFetches) {
   session.Cancel(drip);  // again: nothing more happens
   EXPECT_TRUE(session.Finished(waiting));
   EXPECT_TRUE(session.Finished(drip));
-  EXPECT_TRUE(Entries(dir.path()).empty());
+  EXPECT_TRUE(FolderEntries(dir.path()).empty());
 
   std::vector<FetchId> reported;
   const std::map<FetchId, FetchedFile> outcomes = TakeAll(session, &reported);
@@ -285,7 +274,7 @@ TEST(FetchSession, NoFileOutlivesAFailureOrTheSession) {
       EXPECT_EQ(file.error, expected.at(id));
       EXPECT_TRUE(file.temporaryPath.empty());
     }
-    EXPECT_TRUE(Entries(dir.path()).empty());
+    EXPECT_TRUE(FolderEntries(dir.path()).empty());
   }
   {
     SCOPED_TRACE("a session ended with fetches finished, running and waiting");
@@ -294,9 +283,9 @@ TEST(FetchSession, NoFileOutlivesAFailureOrTheSession) {
     session.Queue(T(server.Url("/endless")), T(dir.path()), LocalSettings());
     session.Queue(T(server.Url("/ok")), T(dir.path()), LocalSettings());
     ASSERT_EQ(session.WaitForNext(), finished);
-    EXPECT_FALSE(Entries(dir.path()).empty());
+    EXPECT_FALSE(FolderEntries(dir.path()).empty());
   }
-  EXPECT_TRUE(Entries(dir.path()).empty());
+  EXPECT_TRUE(FolderEntries(dir.path()).empty());
 }
 
 TEST(FetchSession, TakeHandsOverOnceAndOnlyWhenFinished) {
@@ -317,7 +306,7 @@ TEST(FetchSession, TakeHandsOverOnceAndOnlyWhenFinished) {
   EXPECT_EQ(session.Take(id).error, FetchError::Other);  // already taken
   EXPECT_FALSE(session.Finished(id));
   EXPECT_EQ(session.WaitForNext(), std::nullopt);
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"ok.html"});
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"ok.html"});
 }
 
 TEST(FetchSession, ReusesConnectionsToAHost) {
@@ -383,7 +372,7 @@ TEST(FetchSession, SessionsOnSeveralThreadsAtOnce) {
       EXPECT_EQ(bodies[t][i], "body " + std::to_string(i) + std::string(static_cast<std::size_t>(i) * 100, 'x'))
           << "thread " << t << ", fetch " << i;
     }
-    EXPECT_TRUE(Entries(dirs[t]->path()).empty());
+    EXPECT_TRUE(FolderEntries(dirs[t]->path()).empty());
   }
   EXPECT_EQ(server.RequestCount(), static_cast<std::size_t>(kThreads * kFetches));
 }

@@ -24,20 +24,11 @@ namespace lumivex {
 namespace {
 
 using test::ScopedEnv;
+using test::FolderEntries;
 using test::TempDir;
 
 Text T(const std::string& bytes) { return Text::FromBytesUpToZero(bytes); }
 Text PathIn(const TempDir& dir, const std::string& name) { return T(dir.File(name)); }
-
-// The names in a folder, sorted; temporary files left behind show up here.
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
@@ -172,7 +163,7 @@ TEST(OpenFile, WholeFileOperationsRespectAnExclusiveHolder) {
   EXPECT_FALSE(WriteWholeFile(path, Bytes("theirs")));
   EXPECT_EQ(ReadWholeFile(path), Bytes());
   EXPECT_EQ(dir.Read("held.txt"), "mine");
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"held.txt"});
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"held.txt"});
 }
 
 // The holder of a file replaces it by renaming, and a second opener that then
@@ -192,7 +183,7 @@ TEST(OpenFile, HolderReplacesItsFileAndLateOpenersNotice) {
   EXPECT_FALSE(PathNamesOpenFile(path, holder.number()));
   EXPECT_FALSE(ReplaceOpenFile(holder.number(), path, Bytes("43")));  // no longer its file
   EXPECT_EQ(dir.Read("counter.txt"), "42");
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"counter.txt"});
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"counter.txt"});
   EXPECT_FALSE(PathNamesOpenFile(path, 0));
 }
 
@@ -354,7 +345,7 @@ TEST(WholeFile, FailuresCreateNothing) {
   }
   EXPECT_FALSE(dir.Exists("missing"));
   EXPECT_EQ(ReadWholeFile(PathIn(dir, "never-written.bin")), Bytes());
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"folder"});
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"folder"});
 }
 
 // Both ways a finished file reaches its name must replace a link planted at
@@ -397,7 +388,7 @@ TEST(WholeFile, SymlinkAtTheTargetIsReplacedNeverFollowed) {
     if (c.victimExists) {
       EXPECT_EQ(outside.Read("victim.txt"), "must stay");
     }
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"page.html"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"page.html"});
   }
 }
 
@@ -421,7 +412,7 @@ TEST(WholeFile, WriteCutShortKeepsTheOlderFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the write under the size limit reported success";
   EXPECT_EQ(dir.Read("page.html"), "the older page");
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"page.html"});
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"page.html"});
 }
 
 TEST(TemporaryFile, FreshEmptyFileWithItsOwnName) {
@@ -448,7 +439,7 @@ TEST(TemporaryFile, FreshEmptyFileWithItsOwnName) {
   }
   DiscardTemporaryFile(first);
   DiscardTemporaryFile(second);
-  EXPECT_TRUE(Entries(dir.path()).empty());
+  EXPECT_TRUE(FolderEntries(dir.path()).empty());
 }
 
 TEST(TemporaryFile, NoFileWhereTheFolderIsNotARealFolder) {
@@ -478,7 +469,7 @@ TEST(TemporaryFile, NoFileWhereTheFolderIsNotARealFolder) {
     EXPECT_EQ(!temporary.empty(), c.created);
     DiscardTemporaryFile(temporary);
   }
-  EXPECT_EQ(Entries(dir.File("real")), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(FolderEntries(dir.File("real")), std::vector<std::string>{"keep.txt"});
 }
 
 TEST(TemporaryFile, CommitMovesItIntoPlaceAndFailureRemovesIt) {
@@ -507,7 +498,7 @@ TEST(TemporaryFile, CommitMovesItIntoPlaceAndFailureRemovesIt) {
       EXPECT_EQ(test::ReadFileContents(c.target), "body{}");
     }
   }
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"folder", "new.css", "old.css"}));
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"folder", "new.css", "old.css"}));
 }
 
 TEST(CreateFolder, CreatesExactlyOneLevel) {

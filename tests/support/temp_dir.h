@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumivex::test {
 
@@ -32,5 +33,8 @@ class TempDir {
 // Whole-file helpers for absolute paths; a failed write fails the test.
 std::string ReadFileContents(const std::string& path);
 void WriteFileContents(const std::string& path, std::string_view contents);
+
+// The names in a folder, sorted; temporary files left behind show up here.
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 }  // namespace lumivex::test
