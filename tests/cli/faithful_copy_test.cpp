@@ -78,6 +78,10 @@ struct FaithfulPage {
   // Chromium refuses module scripts to a file:// page (its origin is null) and
   // reads no web app manifest for one.
   std::vector<std::string> neverLoadedFromFile{};
+  // Served paths the browser fetches on its own schedule once the page has
+  // loaded (the tab's icons): on a busy machine it may end before it opens
+  // them from the copy. Their links are still checked by the reference scan.
+  std::vector<std::string> loadedAtTheBrowsersPace{};
 };
 
 const std::vector<FaithfulPage> kPages = {
@@ -150,7 +154,8 @@ const std::vector<FaithfulPage> kPages = {
      .neverFetched = {"{{SITE}}/img/x.png", "{{SITE}}/css/img/y.png", "{{OTHER}}/legacy/img/panel.png",
                       "{{SITE}}/shop/img/panel.png"},
      .savedNames = {"jsapp.js", "jsapp-2.js"},
-     .neverLoadedFromFile = {"/shop/js/cart.mjs", "/shop/site.webmanifest"}},
+     .neverLoadedFromFile = {"/shop/js/cart.mjs", "/shop/site.webmanifest"},
+     .loadedAtTheBrowsersPace = {"/shop/img/favicon.png", "/shop/favicon.ico"}},
     // Every media kind: srcset on <img> and <source>, <picture>, video with a
     // poster, <source> and <track>, audio, an image input, <object>, <embed>,
     // SVG images, a Flash movie, and one SVG named with three fragments.
@@ -591,10 +596,10 @@ void ExpectCopyLoadsFromDiskWhatTheOriginalLoaded(const PageCopy& copy, const Fa
     if (!checked.insert({load.host, load.path}).second) continue;
     const std::string* served = copy.site.Served(load.host, load.path);
     if (served == nullptr || load.path == page.path) continue;
-    if (std::find(page.neverLoadedFromFile.begin(), page.neverLoadedFromFile.end(), load.path) !=
-        page.neverLoadedFromFile.end()) {
-      continue;
-    }
+    const auto listed = [&](const std::vector<std::string>& paths) {
+      return std::find(paths.begin(), paths.end(), load.path) != paths.end();
+    };
+    if (listed(page.neverLoadedFromFile) || listed(page.loadedAtTheBrowsersPace)) continue;
     const bool loaded = std::any_of(opened.openedFiles.begin(), opened.openedFiles.end(), [&](const std::string& f) {
       return SameResource(f, load.path, *served);
     });
