@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "primitives/fetch_session.h"
-#include "primitives/files.h"
+#include "primitives/fetch/fetch_session.h"
+#include "primitives/files/files.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
 #include "support/test_server.h"

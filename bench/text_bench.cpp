@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "primitives/text.h"
+#include "primitives/text/text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "grab/names/local_names.h"
 #include "grab/rewrite/edits.h"
 #include "grab/rewrite/rewrite.h"
-#include "primitives/files.h"
+#include "primitives/files/files.h"
 
 namespace lumivex::fuzz {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-#include "primitives/text.h"
+#include "primitives/text/text.h"
 
 namespace lumivex {
 

@@ -4,7 +4,7 @@
 
 #include "grab/names/address.h"
 #include "grab/scan/collectors.h"
-#include "primitives/files.h"
+#include "primitives/files/files.h"
 
 namespace lumivex {
 namespace {

@@ -5,7 +5,7 @@
 // step: a read never sees a value half-written.
 #pragma once
 
-#include "primitives/text.h"
+#include "primitives/text/text.h"
 
 namespace lumivex {
 

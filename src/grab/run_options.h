@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "primitives/fetch.h"
+#include "primitives/fetch/fetch.h"
 
 namespace lumivex {
 

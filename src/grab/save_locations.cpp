@@ -1,6 +1,6 @@
 #include "grab/save_locations.h"
 
-#include "primitives/files.h"
+#include "primitives/files/files.h"
 
 namespace lumivex {
 

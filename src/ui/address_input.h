@@ -1,7 +1,7 @@
 // The page address as the user typed it into 网页地址.
 #pragma once
 
-#include "primitives/text.h"
+#include "primitives/text/text.h"
 
 namespace lumivex::ui {
 

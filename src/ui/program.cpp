@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QDir>
 
-#include "primitives/files.h"
+#include "primitives/files/files.h"
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
 #include "ui/termination_signals.h"

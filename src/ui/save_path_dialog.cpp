@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "primitives/files.h"
+#include "primitives/files/files.h"
 #include "ui/text_conversion.h"
 
 namespace lumivex::ui {

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "primitives/text.h"
+#include "primitives/text/text.h"
 
 namespace lumivex::ui {
 

@@ -8,7 +8,7 @@
 
 #include "grab/memory_controls.h"
 #include "grab/save_locations.h"
-#include "primitives/files.h"
+#include "primitives/files/files.h"
 #include "support/quick_run.h"
 #include "support/scoped_env.h"
 #include "support/test_server.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "grab/memory_controls.h"
-#include "primitives/files.h"
+#include "primitives/files/files.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "primitives/fetch.h"
-#include "primitives/text.h"
+#include "primitives/fetch/fetch.h"
+#include "primitives/text/text.h"
 
 namespace lumivex {
 

@@ -1,7 +1,7 @@
 // Saying how a fetch went, in the words of the status log.
 #pragma once
 
-#include "primitives/fetch_session.h"
+#include "primitives/fetch/fetch_session.h"
 
 namespace lumivex {
 

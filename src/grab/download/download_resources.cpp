@@ -6,7 +6,7 @@
 #include "grab/names/address_key.h"
 #include "grab/names/address.h"
 #include "grab/save_locations.h"
-#include "primitives/files.h"
+#include "primitives/files/files.h"
 
 namespace lumivex {
 namespace {

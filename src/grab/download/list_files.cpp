@@ -1,6 +1,6 @@
 #include "grab/download/list_files.h"
 
-#include "primitives/files.h"
+#include "primitives/files/files.h"
 
 namespace lumivex {
 namespace {

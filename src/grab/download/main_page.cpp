@@ -4,7 +4,7 @@
 
 #include "grab/download/download_report.h"
 #include "grab/scan/charset.h"
-#include "primitives/files.h"
+#include "primitives/files/files.h"
 
 namespace lumivex {
 namespace {

@@ -6,7 +6,7 @@
 #include "grab/job_state.h"
 #include "grab/run_controls.h"
 #include "grab/run_options.h"
-#include "primitives/fetch_session.h"
+#include "primitives/fetch/fetch_session.h"
 
 namespace lumivex {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "primitives/fetch_session.h"
+#include "primitives/fetch/fetch_session.h"
 
 namespace lumivex {
 

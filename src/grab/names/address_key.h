@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "primitives/text.h"
+#include "primitives/text/text.h"
 
 namespace lumivex {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "grab/names/resolve.h"
-#include "primitives/char_units.h"
+#include "primitives/text/char_units.h"
 
 namespace lumivex {
 namespace {

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "primitives/text.h"
+#include "primitives/text/text.h"
 
 namespace lumivex {
 

@@ -2,7 +2,7 @@
 // name it is saved and linked under.
 #pragma once
 
-#include "primitives/text.h"
+#include "primitives/text/text.h"
 
 namespace lumivex {
 

@@ -1,7 +1,7 @@
 // Whether a text begins with a given prefix, letter case ignored.
 #pragma once
 
-#include "primitives/text.h"
+#include "primitives/text/text.h"
 
 namespace lumivex {
 

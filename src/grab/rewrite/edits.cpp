@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "primitives/files.h"
+#include "primitives/files/files.h"
 
 namespace lumivex {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "grab/scan/span.h"
-#include "primitives/text.h"
+#include "primitives/text/text.h"
 
 namespace lumivex {
 

@@ -3,7 +3,7 @@
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
 #include "grab/rewrite/edits.h"
-#include "primitives/files.h"
+#include "primitives/files/files.h"
 
 namespace lumivex {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "primitives/text.h"
+#include "primitives/text/text.h"
 
 namespace lumivex {
 

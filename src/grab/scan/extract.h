@@ -1,7 +1,7 @@
 // Cutting the text between two delimiters: the one cutting routine of the scans.
 #pragma once
 
-#include "primitives/text.h"
+#include "primitives/text/text.h"
 
 namespace lumivex {
 

@@ -1,7 +1,7 @@
 #include "grab/scan/site_recording.h"
 
 #include "grab/scan/ascii.h"
-#include "primitives/files.h"
+#include "primitives/files/files.h"
 
 namespace lumivex {
 bool NamesNothing(const std::string& written) {

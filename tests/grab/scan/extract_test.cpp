@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "primitives/text_test_support.h"
+#include "primitives/text/text_test_support.h"
 
 namespace lumivex {
 namespace {

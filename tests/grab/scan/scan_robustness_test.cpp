@@ -17,7 +17,7 @@
 #include "grab/scan/collectors.h"
 #include "grab/scan/extract.h"
 #include "grab/names/resolve.h"
-#include "primitives/text_test_support.h"
+#include "primitives/text/text_test_support.h"
 
 namespace lumivex {
 namespace {

@@ -1,0 +1,82 @@
+// Where a fetched body goes while it arrives: decoded when the server sent it
+// gzip- or deflate-encoded unasked, counted against the size cap, and handed
+// piece by piece to a destination (memory for FetchUrl, a file for the
+// session), so a body is never held whole unless memory is its destination.
+#pragma once
+
+#include <curl/curl.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "primitives/fetch/body_decoder.h"
+
+namespace lumivex::detail {
+
+class BodyDestination {
+ public:
+  virtual ~BodyDestination() = default;
+  // False when the bytes cannot be kept (a full disk, say).
+  virtual bool Append(std::string_view bytes) = 0;
+};
+
+class MemoryBody final : public BodyDestination {
+ public:
+  bool Append(std::string_view bytes) override;
+  std::string Take() { return std::move(bytes_); }
+
+ private:
+  std::string bytes_;
+};
+
+// Appends to an open file descriptor, which the caller owns.
+class FileBody final : public BodyDestination {
+ public:
+  explicit FileBody(int fd) : fd_(fd) {}
+  bool Append(std::string_view bytes) override;
+
+ private:
+  int fd_;
+  off_t size_ = 0;
+};
+
+// Why the sink stopped a transfer.
+enum class SinkFault {
+  None,
+  TooLarge,    // the decoded body passed the cap (or announced a length over it)
+  Corrupt,     // the encoded body is not a valid gzip or deflate stream
+  CannotKeep,  // the destination refused bytes
+};
+
+class BodySink {
+ public:
+  // Installs itself as the write callback of `curl`.
+  BodySink(CURL* curl, BodyDestination& destination, std::size_t maxBodyBytes);
+  BodySink(const BodySink&) = delete;
+  BodySink& operator=(const BodySink&) = delete;
+
+  // For a transfer that libcurl ended well: false (fault Corrupt) when the
+  // encoded stream stopped before its end.
+  bool Finish();
+  SinkFault fault() const { return fault_; }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  static std::size_t Receive(char* data, std::size_t size, std::size_t count, void* context);
+  bool Accept(std::string_view encoded);
+  bool BeginBody();
+  bool Keep(std::string_view decoded);
+
+  CURL* curl_;
+  BodyDestination& destination_;
+  std::size_t maxBodyBytes_;
+  std::uint64_t size_ = 0;
+  SinkFault fault_ = SinkFault::None;
+  std::unique_ptr<BodyDecoder> decoder_;  // made at the first body byte
+};
+
+}  // namespace lumivex::detail

@@ -1,0 +1,58 @@
+// One fetch of a session, from its queueing to its outcome: the temporary
+// file its body streams into and the transfer that fills it.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+
+#include "primitives/fetch/body_sink.h"
+#include "primitives/fetch/fetch_session.h"
+#include "primitives/files/temporary_file.h"
+#include "primitives/fetch/transfer.h"
+
+namespace lumivex::detail {
+
+class FetchJob {
+ public:
+  FetchJob(FetchId id, const Text& url, const Text& folder, const FetchSettings& settings);
+  ~FetchJob();  // a file never taken is removed
+  FetchJob(const FetchJob&) = delete;
+  FetchJob& operator=(const FetchJob&) = delete;
+
+  FetchId id() const { return id_; }
+  const std::string& host() const { return host_; }
+  bool Finished() const { return finished_; }
+
+  // Creates the temporary file and the transfer. Null when the fetch cannot
+  // start (no http(s) address, no file): it has then finished already.
+  CURL* Start(CURLSH* share);
+  // The transfer has ended with `code` (detached from the multi handle).
+  void Finish(CURLcode code);
+  // Ends the fetch as cancelled, whatever it was doing (detached from the multi handle).
+  void Cancel();
+  // Ends a fetch that could not be started.
+  void Fail(FetchError error) { FinishWith(error); }
+  // The transfer's handle while it runs, else null.
+  CURL* Handle() const { return transfer_ ? transfer_->handle() : nullptr; }
+  // Hands the outcome over; the file becomes the caller's.
+  FetchedFile TakeOutcome();
+
+ private:
+  void FinishWith(FetchError error);
+  void CloseBody();
+
+  FetchId id_;
+  Text url_;
+  Text folder_;
+  FetchSettings settings_;
+  std::string host_;
+  TemporaryFile file_;
+  std::unique_ptr<FileBody> body_;
+  std::unique_ptr<Transfer> transfer_;
+  FetchedFile outcome_;
+  bool finished_ = false;
+};
+
+}  // namespace lumivex::detail

@@ -1,0 +1,169 @@
+#include "primitives/fetch/fetch_session.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <unordered_map>
+
+#include "primitives/fetch/curl_handles.h"
+#include "primitives/fetch/fetch_job.h"
+#include "primitives/fetch/fetch_queue.h"
+
+namespace lumivex {
+namespace {
+
+// The longest curl_multi_poll waits when libcurl asks for no earlier wake-up;
+// any socket activity or timer of libcurl ends the wait sooner.
+constexpr int kPollCeilingMs = 1000;
+
+}  // namespace
+
+struct FetchSession::State {
+  FetchLimits limits;
+  detail::CurlShare share;
+  detail::CurlMulti multi;
+  std::unordered_map<FetchId, std::unique_ptr<detail::FetchJob>> jobs;  // every fetch not yet taken
+  detail::FetchQueue queue;
+  std::deque<FetchId> unreported;  // finished, in the order they finished
+  FetchId nextId = 1;
+
+  explicit State(FetchLimits sessionLimits) : limits(sessionLimits) {
+    detail::EnsureCurlInitialised();
+    share.reset(curl_share_init());
+    multi.reset(curl_multi_init());
+    // One thread drives every transfer of the session, so the shared caches
+    // need no lock callbacks.
+    curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+
+  ~State() {
+    // Every easy handle leaves the multi handle before it is cleaned up, and
+    // before the share it uses goes.
+    for (auto& [id, job] : jobs) Detach(*job);
+    jobs.clear();
+  }
+
+  detail::FetchJob* Find(FetchId id) {
+    const auto found = jobs.find(id);
+    return found == jobs.end() ? nullptr : found->second.get();
+  }
+
+  void Detach(detail::FetchJob& job) {
+    if (job.Finished()) return;
+    if (CURL* handle = job.Handle()) curl_multi_remove_handle(multi.get(), handle);
+  }
+
+  void Finished(detail::FetchJob& job, bool wasInFlight) {
+    if (wasInFlight) queue.Ended(job.id(), job.host(), detail::Clock::now());
+    unreported.push_back(job.id());
+  }
+
+  void StartWhatLimitsAllow() {
+    while (const std::optional<FetchId> id = queue.TakeStartable(limits, detail::Clock::now())) {
+      detail::FetchJob& job = *Find(*id);
+      CURL* handle = job.Start(share.get());
+      if (handle && curl_multi_add_handle(multi.get(), handle) == CURLM_OK) continue;
+      // It never went out: its slot is free again at once.
+      if (!job.Finished()) job.Fail(FetchError::Other);
+      Finished(job, /*wasInFlight=*/true);
+    }
+  }
+
+  void CollectEnded() {
+    int waiting = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &waiting)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      void* owner = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+      auto& job = *static_cast<detail::FetchJob*>(owner);
+      const CURLcode code = message->data.result;
+      curl_multi_remove_handle(multi.get(), message->easy_handle);
+      job.Finish(code);
+      Finished(job, /*wasInFlight=*/true);
+    }
+  }
+
+  // Until libcurl's own next deadline, or sooner when a held-back fetch may
+  // open another connection.
+  int PollTimeoutMs() const {
+    const std::optional<detail::Clock::time_point> ramp = queue.NextRampAt(limits);
+    if (!ramp) return kPollCeilingMs;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*ramp - detail::Clock::now());
+    return static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, kPollCeilingMs));
+  }
+
+  std::optional<FetchId> NextUnreported() {
+    while (!unreported.empty()) {
+      const FetchId id = unreported.front();
+      unreported.pop_front();
+      if (Find(id)) return id;  // one already taken is not reported again
+    }
+    return std::nullopt;
+  }
+};
+
+FetchSession::FetchSession(FetchLimits limits) : state_(std::make_unique<State>(limits)) {}
+
+FetchSession::~FetchSession() = default;
+
+FetchId FetchSession::Queue(const Text& url, const Text& folder, const FetchSettings& settings) {
+  const FetchId id = state_->nextId++;
+  auto job = std::make_unique<detail::FetchJob>(id, url, folder, settings);
+  state_->queue.Push(id, job->host());
+  state_->jobs.emplace(id, std::move(job));
+  return id;
+}
+
+void FetchSession::Prioritise(FetchId id) { state_->queue.MoveToFront(id); }
+
+void FetchSession::Cancel(FetchId id) {
+  detail::FetchJob* job = state_->Find(id);
+  if (!job || job->Finished()) return;
+  const bool waiting = state_->queue.Remove(id);
+  state_->Detach(*job);
+  job->Cancel();
+  state_->Finished(*job, /*wasInFlight=*/!waiting);
+}
+
+std::optional<FetchId> FetchSession::WaitForNext() {
+  State& state = *state_;
+  for (;;) {
+    state.StartWhatLimitsAllow();
+    if (const std::optional<FetchId> id = state.NextUnreported()) return id;
+    if (state.queue.InFlight() == 0) return std::nullopt;
+    int running = 0;
+    curl_multi_perform(state.multi.get(), &running);
+    state.CollectEnded();
+    if (!state.unreported.empty()) {
+      // The next requests go out before the caller handles this outcome, so a
+      // kept connection does not idle while it does.
+      state.StartWhatLimitsAllow();
+      curl_multi_perform(state.multi.get(), &running);
+      state.CollectEnded();
+      continue;
+    }
+    curl_multi_poll(state.multi.get(), nullptr, 0, state.PollTimeoutMs(), nullptr);
+  }
+}
+
+bool FetchSession::Finished(FetchId id) const {
+  const detail::FetchJob* job = state_->Find(id);
+  return job && job->Finished();
+}
+
+FetchedFile FetchSession::Take(FetchId id) {
+  detail::FetchJob* job = state_->Find(id);
+  if (!job || !job->Finished()) {
+    FetchedFile nothing;
+    nothing.error = FetchError::Other;
+    return nothing;
+  }
+  FetchedFile outcome = job->TakeOutcome();
+  state_->jobs.erase(id);
+  return outcome;
+}
+
+}  // namespace lumivex

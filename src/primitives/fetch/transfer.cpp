@@ -1,0 +1,45 @@
+#include "primitives/fetch/transfer.h"
+
+#include "primitives/fetch/fetch_failure.h"
+#include "primitives/fetch/request_shape.h"
+#include "primitives/fetch/transfer_limits.h"
+#include "primitives/fetch/url_encoding.h"
+
+namespace lumivex::detail {
+
+Transfer::Transfer(const Text& url, const FetchSettings& settings, BodyDestination& destination) {
+  if (!IsFetchableAddress(url.view())) {
+    refusal_ = FetchError::BadUrl;
+    return;
+  }
+  EnsureCurlInitialised();
+  curl_.reset(curl_easy_init());
+  headers_ = RequestHeaders();
+  if (!curl_ || !headers_) {
+    refusal_ = FetchError::Other;
+    return;
+  }
+  requestUrl_ = PrepareUrlForRequest(url.view());
+  ApplyRequestShape(curl_.get(), requestUrl_, headers_.get());
+  ApplyLimits(curl_.get(), settings);
+  ApplyTrustStore(curl_.get());
+  sink_ = std::make_unique<BodySink>(curl_.get(), destination, settings.maxBodyBytes);
+}
+
+TransferOutcome Transfer::Conclude(CURLcode code) {
+  TransferOutcome outcome;
+  if (refusal_ != FetchError::None) {
+    outcome.error = refusal_;
+    return outcome;
+  }
+  if (code == CURLE_OK) sink_->Finish();
+  curl_easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &outcome.status);
+  char* effectiveUrl = nullptr;
+  curl_easy_getinfo(curl_.get(), CURLINFO_EFFECTIVE_URL, &effectiveUrl);
+  outcome.finalUrl = Text::FromBytesUpToZero(effectiveUrl ? effectiveUrl : requestUrl_);
+  outcome.error = ClassifyFailure(code, sink_->fault(), outcome.status);
+  outcome.bodyBytes = sink_->size();
+  return outcome;
+}
+
+}  // namespace lumivex::detail
