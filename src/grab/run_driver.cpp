@@ -94,6 +94,7 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   const Text pageAddress = WithDefaultScheme(controls.PageAddress());
   job.siteRoot = DeriveSiteRoot(pageAddress);
 
+  if (!options.fetch.verifyPeer) AppendStatus(controls, "注意：本次运行不校验 HTTPS 证书");
   // One session for the whole run: one DNS cache, one TLS session cache.
   FetchSession session(FetchLimits{options.jobs, options.jobsPerHost});
   RunRecord record;
