@@ -1,10 +1,10 @@
-// The window during and after a run, photographed for the README: serves a
-// small gallery on 127.0.0.1 (twenty pictures, a few of them slow, two
-// missing), copies it, and writes the window as it is in the middle of the
-// run and once it has ended to the two paths given. Not a test: run it by
-// hand (one command line):
+// The window before, during and after a run, photographed for the README:
+// serves a small gallery on 127.0.0.1 (twenty pictures, a few of them slow,
+// two missing), copies it, and writes the window as it is in the middle of
+// the run and once it has ended to the first two paths given, and as it
+// opens to the third, when given. Not a test: run it by hand (one command line):
 //   LANG=zh_CN.UTF-8 LUMIVEX_HOME=$(mktemp -d) QT_QPA_PLATFORM=offscreen
-//   build/tests/ui/ui_run_shot docs/window-running.png docs/window-finished.png
+//   build/tests/ui/ui_run_shot docs/window-running.png docs/window-finished.png docs/window.png
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
       server.Serve(route, std::string(40000 * i, 'j'), "image/jpeg");
     }
   }
+  const QString opening = argc > 3 ? QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath() : QString();
   const QString address = QString::fromStdString(server.Url("/gallery/index.html"));
 
   bool saved = true;
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
       });
     });
     QTimer::singleShot(1500, [&window, &saved, during] { saved = window.grab().save(during) && saved; });
+    if (!opening.isEmpty()) saved = window.grab().save(opening);
     window.findChild<QLineEdit*>(QStringLiteral("网页地址"))->setText(address);
     window.StartGrab();
   });
