@@ -70,7 +70,8 @@ TEST_F(CliOptionsTest, RequestOptionsOnTheWire) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    RawHttpServer server("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 22\r\n\r\n<img src=\"a.gif\">  .  ");
+    RawHttpServer server(
+        "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 22\r\n\r\n<img src=\"a.gif\">  .  ");
     std::vector<std::string> arguments = {server.Url("/page.html"), "-o", "page.html", "--scan-pause", "0"};
     arguments.insert(arguments.end(), row.options.begin(), row.options.end());
 

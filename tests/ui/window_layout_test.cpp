@@ -175,7 +175,9 @@ void WindowLayoutTest::startUpAssignsDefaultPath() {
 void WindowLayoutTest::statusBoxTakesTheRoomOfALargerWindow() {
   WindowUnderTest ui;
   const QSize first = ui.window->size();
-  const auto place = [&](const char* name) { return ui.window->findChild<QWidget*>(QString::fromUtf8(name))->geometry(); };
+  const auto place = [&](const char* name) {
+    return ui.window->findChild<QWidget*>(QString::fromUtf8(name))->geometry();
+  };
   const QRect statusBefore = place("运行状态");
   const QRect startBefore = place("开始下载");
   const QRect dataPathBefore = place("数据保存地址");
