@@ -53,7 +53,8 @@ fi
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES; do
   grep -q "^$section\$" <<<"$page" || fail "the manual page has no $section section"
 done
-grep -q -- "--max-total BYTES" <<<"$page" || fail "the manual page does not describe --max-total"
+grep -q -- "--max-total 字节数" <<<"$page" || fail "the manual page does not describe --max-total"
+grep -q -- "--no-check-certificate" <<<"$page" || fail "the manual page does not describe --no-check-certificate"
 
 if [ "$window" = with-window ]; then
   expect_file bin/lumivex

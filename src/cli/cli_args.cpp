@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cstring>
 #include <chrono>
 #include <limits>
 
@@ -14,38 +15,42 @@ namespace {
 constexpr const char* kProgramName = "lumivex-cli";
 
 // Written out rather than generated, so that it reads like the manual page.
+// In Chinese, like the status log the program prints.
 constexpr const char* kUsage =
-    "Usage: lumivex-cli URL [options]\n"
-    "Copies the web page at URL, with its stylesheets, scripts, images, background\n"
-    "images and Flash movies, to the local disk and rewrites its links so that the\n"
-    "copy opens from disk. An address without scheme:// is fetched as http://URL.\n"
-    "The status log is printed line by line as the run goes on.\n"
+    "用法：lumivex-cli 网页地址 [选项]\n"
+    "把网页地址所指的网页，连同它的样式表、脚本、图片、背景图片和 Flash 动画，\n"
+    "复制到本地磁盘，并改写其中的链接，使副本可以直接从磁盘打开。\n"
+    "没有 scheme:// 的地址按 http:// 下载。\n"
+    "运行状态随运行逐行打印在标准输出上；标准错误是终端时，其上显示进度\n"
+    "（已完成 n / N 个文件，x MB）。\n"
     "\n"
-    "Options:\n"
-    "  -o, --output PATH       where the page is saved, relative to the current folder;\n"
-    "                          a folder (existing, or PATH ending in /) gets index.html;\n"
-    "                          missing folders are created. Default: the next numbered\n"
-    "                          index<N>.html in the program's folder\n"
-    "  -q, --quiet             print only failure lines, the offline check and the summary\n"
-    "  -v, --verbose           after the run, list the copy's missing and network\n"
-    "                          references, one a line\n"
-    "  -j, --jobs N            transfers in flight at once, 1 to 64 (default 8)\n"
-    "      --timeout SECONDS   longest time one resource may take (default 120)\n"
-    "      --page-timeout SECONDS\n"
-    "                          longest time the page itself may take (default 300)\n"
-    "      --max-size BYTES    largest body of one fetch (default 256M)\n"
-    "      --max-total BYTES   what the whole run may download (default 1G)\n"
-    "      --scan-pause MS     pause of the page scans per handled tag (default 1, 0: none)\n"
-    "  -h, --help              show this help\n"
-    "      --version           show the version\n"
+    "选项：\n"
+    "  -o, --output 路径        主页面的保存位置，相对于当前文件夹；是文件夹（已存在，\n"
+    "                           或以 / 结尾）时保存为其中的 index.html；缺少的文件夹\n"
+    "                           会被创建。默认：当前文件夹中下一个编号的 index<N>.html\n"
+    "  -q, --quiet              只打印失败的行、离线检查和总结\n"
+    "  -v, --verbose            运行后逐行列出副本中缺失的引用、网络资源和外部链接\n"
+    "  -j, --jobs N             同时进行的传输数，1 到 64（默认 8）\n"
+    "      --timeout 秒数       单个资源最长可用的时间（默认 120）\n"
+    "      --page-timeout 秒数  网页本身最长可用的时间（默认 300）\n"
+    "      --max-size 字节数    一次下载最多可收的内容（默认 256M）\n"
+    "      --max-total 字节数   整次运行最多可下载的量（默认 1G）\n"
+    "      --scan-pause 毫秒    扫描网页时每处理一个标签的停顿（默认 1，0：不停顿）\n"
+    "      --user-agent 文本    请求中的 User-Agent，默认：\n"
+    "                           Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\n"
+    "      --header \"名称: 值\"  每个请求附加的请求头，可多次给出\n"
+    "      --no-check-certificate\n"
+    "                           不校验 HTTPS 服务器的证书（用自建证书的内部网站）\n"
+    "  -h, --help               显示本帮助\n"
+    "      --version            显示版本\n"
     "\n"
-    "BYTES takes a suffix K, M or G (powers of 1024): --max-size 64M.\n"
+    "字节数可带后缀 K、M 或 G（1024 的幂）：--max-size 64M。\n"
     "\n"
-    "Exit status:\n"
-    "  0  the page and every resource were saved\n"
-    "  1  the page was not saved\n"
-    "  2  usage error\n"
-    "  3  the page was saved, but at least one resource failed\n";
+    "退出状态：\n"
+    "  0  网页和全部资源均已保存\n"
+    "  1  网页未保存\n"
+    "  2  命令行有误\n"
+    "  3  网页已保存，但至少有一个资源失败\n";
 
 // Longer deadlines than a day are a mistake rather than a wish, and keep the
 // milliseconds far from overflowing.
@@ -55,14 +60,14 @@ constexpr int kLongestPauseMs = 60 * 1000;
 // Checks the text of a number option before CLI11 converts it, so that every
 // wrong value gets the same plain message.
 CLI::Validator WholeNumberFrom(int lowest, int highest) {
-  const std::string range = std::to_string(lowest) + " to " + std::to_string(highest);
+  const std::string range = std::to_string(lowest) + " 到 " + std::to_string(highest);
   return CLI::Validator(
       [lowest, highest, range](const std::string& text) -> std::string {
         int value = 0;
         const char* end = text.data() + text.size();
         const auto [stop, error] = std::from_chars(text.data(), end, value);
         if (text.empty() || error != std::errc() || stop != end || value < lowest || value > highest) {
-          return "'" + text + "' is not a whole number from " + range;
+          return "“" + text + "”不是 " + range + " 之间的整数";
         }
         return {};
       },
@@ -75,10 +80,41 @@ std::function<void(const std::string&)> StoreByteCount(const char* name, Count& 
   return [name, &target](const std::string& text) {
     const std::optional<std::uint64_t> count = ParseByteCount(text);
     if (!count || *count > std::numeric_limits<Count>::max()) {
-      throw CLI::ValidationError(name, "'" + text + "' is not a byte count such as 500000, 64K, 8M or 1G");
+      throw CLI::ValidationError(name, "“" + text + "”不是字节数（例如 500000、64K、8M 或 1G）");
     }
     target = static_cast<Count>(*count);
   };
+}
+
+// A request line "Name: value": a name of token characters, a colon, and no
+// line break or zero byte anywhere, so that it can never end the request head
+// or start another line in it.
+bool IsHeaderLine(const std::string& line) {
+  const std::size_t colon = line.find(':');
+  if (colon == 0 || colon == std::string::npos) return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c <= 0x20 || c >= 0x7F || std::strchr("()<>@,;:\\\"/[]?={}", c) != nullptr) return false;
+  }
+  return line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+CLI::Validator RequestHeaderLine() {
+  return CLI::Validator(
+      [](const std::string& text) -> std::string {
+        if (IsHeaderLine(text)) return {};
+        return "“" + text + "”不是“名称: 值”形式的请求头";
+      },
+      "");
+}
+
+CLI::Validator OneLineText() {
+  return CLI::Validator(
+      [](const std::string& text) -> std::string {
+        if (text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) return {};
+        return "不能含有换行";
+      },
+      "");
 }
 
 std::function<void(const int&)> StoreSeconds(std::chrono::milliseconds& target) {
@@ -107,6 +143,13 @@ void DeclareOptions(CLI::App& app, CliArgs& args) {
       "--max-total", StoreByteCount("--max-total", args.options.runByteBudget));
   app.add_option("--scan-pause", args.options.scanPauseMs)
       ->check(WholeNumberFrom(0, kLongestPauseMs));
+  app.add_option("--user-agent", args.options.fetch.userAgent)->check(OneLineText());
+  // One line per --header, every one kept.
+  app.add_option("--header", args.options.fetch.extraHeaders)
+      ->check(RequestHeaderLine())
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_flag_callback("--no-check-certificate", [&args] { args.options.fetch.verifyPeer = false; });
 }
 
 // --help and --version are looked for before anything is checked, so that
@@ -131,15 +174,33 @@ std::string OneLine(std::string message) {
 // a second address.
 std::string DescribeExtras(const std::vector<std::string>& extras) {
   for (const std::string& extra : extras) {
-    if (extra.size() > 1 && extra[0] == '-') return "unknown option: " + extra;
+    if (extra.size() > 1 && extra[0] == '-') return "未知选项：" + extra;
   }
-  return "more than one URL given: " + (extras.empty() ? std::string() : extras.front());
+  return "给出了不止一个网页地址：" + (extras.empty() ? std::string() : extras.front());
+}
+
+// CLI11 begins its messages about one option with the option's name and ": ".
+std::string OptionNamed(const std::string& message) {
+  const std::size_t colon = message.find(':');
+  return colon == std::string::npos ? std::string() : message.substr(0, colon);
+}
+
+// CLI11's own messages in the words of this program; those about a value
+// (the validators above) are ours already.
+std::string DescribeParseError(const CLI::ParseError& error) {
+  const std::string message = error.what();
+  if (dynamic_cast<const CLI::ExcludesError*>(&error)) return "--quiet 与 --verbose 不能同时使用";
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) return OptionNamed(message) + ": 缺少值";
+  if (dynamic_cast<const CLI::ValidationError*>(&error) || dynamic_cast<const CLI::ConversionError*>(&error)) {
+    return message;
+  }
+  return "命令行有误：" + message;
 }
 
 std::string CheckRequired(const CliArgs& args) {
-  if (args.url.empty()) return "no URL given";
-  if (args.url.find_first_not_of(" \t") == std::string::npos) return "the URL is empty";
-  if (args.output && args.output->empty()) return "-o needs a path";
+  if (args.url.empty()) return "没有给出网页地址";
+  if (args.url.find_first_not_of(" \t") == std::string::npos) return "网页地址是空的";
+  if (args.output && args.output->empty()) return "-o 需要一个路径";
   return {};
 }
 
@@ -158,7 +219,7 @@ ParsedArgs ParseArgs(const std::vector<std::string>& arguments) {
   } catch (const CLI::ExtrasError&) {
     return {std::nullopt, OneLine(DescribeExtras(app.remaining()))};
   } catch (const CLI::ParseError& error) {
-    return {std::nullopt, OneLine(error.what())};
+    return {std::nullopt, OneLine(DescribeParseError(error))};
   }
   if (std::string problem = CheckRequired(args); !problem.empty()) return {std::nullopt, problem};
   return {args, ""};

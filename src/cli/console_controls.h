@@ -3,6 +3,7 @@
 // KeptWhenQuiet() keeps.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "grab/memory_controls.h"
@@ -16,7 +17,11 @@ enum class StatusEcho {
 
 class ConsoleControls : public MemoryControls {
  public:
-  ConsoleControls(Text pageAddress, StatusEcho echo);
+  // `progress`: where the progress line is drawn, rewritten in place with
+  // "\r" (a terminal); null: nowhere.
+  ConsoleControls(Text pageAddress, StatusEcho echo, std::FILE* progress = nullptr);
+
+  void ReportProgress(const RunProgress& progress) override;
 
   // After the run: prints what is left of a last line and ends the output
   // with a line end.
@@ -28,10 +33,14 @@ class ConsoleControls : public MemoryControls {
  private:
   void Print(const std::string& bytes);
   void PrintKeptLines();
+  void DrawProgress();
+  void EraseProgress();
 
   StatusEcho echo_;
   std::string unfinishedLine_;  // quiet mode: bytes after the last line end
   bool atLineStart_ = true;
+  std::FILE* progressOut_;
+  std::string progressLine_;  // the line drawn last; empty when none is on screen
 };
 
 }  // namespace lumivex::cli

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include "cli/cli_args.h"
 #include "cli/console_controls.h"
 #include "cli/exit_status.h"
@@ -15,7 +17,7 @@ namespace {
 using namespace lumivex;
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "lumivex-cli: %s\nTry 'lumivex-cli --help'.\n", message.c_str());
+  std::fprintf(stderr, "lumivex-cli: %s\n用法见 lumivex-cli --help\n", message.c_str());
   return cli::kExitUsage;
 }
 
@@ -27,16 +29,22 @@ int CannotSave(const std::string& message) {
 
 int CopyPage(const cli::CliArgs& args) {
   const cli::StatusEcho echo = args.quiet ? cli::StatusEcho::OutcomeLines : cli::StatusEcho::EveryLine;
-  cli::ConsoleControls controls(TrimSpaces(Text::FromBytesUpToZero(args.url)), echo);
+  // Progress is rewritten in place with \r: only a terminal shows that as meant.
+  std::FILE* progress = isatty(STDERR_FILENO) ? stderr : nullptr;
+  cli::ConsoleControls controls(TrimSpaces(Text::FromBytesUpToZero(args.url)), echo, progress);
   JobState job;
   if (args.output) {
     const cli::OutputPath output = cli::PrepareOutputPath(*args.output);
     if (!output.error.empty()) return CannotSave(output.error);
     controls.SetMainPagePath(Text::FromBytesUpToZero(output.mainPagePath));
     DeriveSaveLocations(controls, job);
-  } else if (!AssignDefaultSavePath(controls, job)) {
-    controls.FinishOutput();
-    return CannotSave("another run holds the counter file; name the page's path with -o");
+  } else {
+    const cli::OutputPath here = cli::CurrentFolder();
+    if (!here.error.empty()) return CannotSave(here.error);
+    if (!AssignDefaultSavePathIn(controls, job, Text::FromBytesUpToZero(here.mainPagePath))) {
+      controls.FinishOutput();
+      return CannotSave("默认文件名编号文件被另一次运行占用，请用 -o 指定保存路径");
+    }
   }
 
   const RunOutcome outcome = RunGrab(controls, job, args.options);

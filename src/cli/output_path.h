@@ -16,4 +16,8 @@ struct OutputPath {
 // are missing are created, as `mkdir -p` would.
 OutputPath PrepareOutputPath(const std::string& given);
 
+// The caller's current folder, absolute and without a trailing "/", in
+// mainPagePath (the folder a copy without -o goes to).
+OutputPath CurrentFolder();
+
 }  // namespace lumivex::cli

@@ -3,12 +3,13 @@
 namespace lumivex::cli {
 
 bool KeptWhenQuiet(std::string_view line) {
-  for (const std::string_view outcomeStart : {"共保存", "主页面未保存：", "离线检查："}) {
+  for (const std::string_view outcomeStart : {"共保存", "主页面未保存：", "离线检查：", "……共 "}) {
     if (line.starts_with(outcomeStart)) return true;
   }
   // Failures, and what a run could not do: a rewrite refused, a data folder
   // or a default path that could not be used.
-  for (const std::string_view trouble : {"失败", "未改写", "未保存任何资源", "未指定默认保存地址"}) {
+  for (const std::string_view trouble :
+       {"失败", "未改写", "未保存任何资源", "未指定默认保存地址", "不校验 HTTPS 证书"}) {
     if (line.find(trouble) != std::string_view::npos) return true;
   }
   return false;

@@ -29,7 +29,8 @@ void Count(const ReferenceSite& site, const fs::path& folder, OfflineCheck& chec
   if (site.inScript || NamesNothing(site.written)) return;
   const std::string& value = site.written;
   if (BeginsWithScheme(value) || value.rfind("//", 0) == 0) {
-    check.network.push_back(Text::FromBytesUpToZero(value));
+    // A hyperlink left absolute is followed by the reader, not loaded with the page.
+    (site.pass == Pass::LinkOnly ? check.links : check.network).push_back(Text::FromBytesUpToZero(value));
     return;
   }
   const std::string path = PercentDecoded(value.substr(0, value.find_first_of("?#")));

@@ -5,6 +5,7 @@
 // step: a read never sees a value half-written.
 #pragma once
 
+#include "grab/run_progress.h"
 #include "primitives/text/text.h"
 
 namespace lumivex {
@@ -28,6 +29,11 @@ class RunControls {
   virtual Text StatusText() = 0;
   virtual void SetStatusText(const Text& text) = 0;
   virtual void AppendStatusText(const Text& piece) = 0;
+
+  // How far the run is; called often while it goes on, last with
+  // progress.finished. Must not hold the run up: a front end that cannot
+  // show every report at once may drop the ones in between.
+  virtual void ReportProgress(const RunProgress&) {}
 };
 
 // Appends message + CR LF to the status box.

@@ -3,8 +3,10 @@
 #include "grab/download/download_resources.h"
 #include "grab/download/list_files.h"
 #include "grab/download/main_page.h"
+#include "grab/failure_list.h"
 #include "grab/names/address.h"
 #include "grab/offline_check.h"
+#include "grab/progress_report.h"
 #include "grab/rewrite/rewrite.h"
 #include "grab/save_locations.h"
 
@@ -21,11 +23,11 @@ bool ResetForNextRun(RunControls& controls, JobState& job) {
 
 Text CountText(std::size_t count) { return NumberToText(static_cast<double>(count)); }
 
-// "离线检查：本地 L 个，缺失 X 个，网络 K 个"
+// "离线检查：本地 L 个，缺失 X 个，网络资源 K 个，外部链接 H 个"
 Text OfflineCheckLine(const OfflineCheck& check) {
   return ConcatText(ConcatText("离线检查：本地 ", CountText(check.local), " 个，缺失 "),
-                    ConcatText(CountText(check.missing.size()), " 个，网络 ", CountText(check.network.size())),
-                    " 个");
+                    ConcatText(CountText(check.missing.size()), " 个，网络资源 ", CountText(check.network.size())),
+                    ConcatText(" 个，外部链接 ", CountText(check.links.size()), " 个"));
 }
 
 // "共保存 N 个文件，失败 M 个；主页面：<path>" or "主页面未保存：<reason>"
@@ -65,6 +67,10 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
 
 void Finish(RunControls& controls, JobState& job, const RunOutcome& outcome) {
   AppendStatus(controls, SummaryLine(outcome));
+  // A page not saved is the one failure, and the summary says why already.
+  if (outcome.mainPageSaved) {
+    for (const Text& line : FailureListLines(outcome.failedList)) AppendStatus(controls, line);
+  }
   job.hasRunBefore = true;
   controls.AppendStatusText("运行完成！");
   controls.SetPageAddressReadOnly(false);
@@ -88,22 +94,31 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   const Text pageAddress = WithDefaultScheme(controls.PageAddress());
   job.siteRoot = DeriveSiteRoot(pageAddress);
 
+  if (!options.fetch.verifyPeer) AppendStatus(controls, "注意：本次运行不校验 HTTPS 证书");
   // One session for the whole run: one DNS cache, one TLS session cache.
   FetchSession session(FetchLimits{options.jobs, options.jobsPerHost});
-  MainPage page = DownloadMainPage(controls, session, pageAddress, outcome.mainPagePath, locations, options);
   RunRecord record;
+  ProgressReport progress(controls, record, session, options.progressInterval);
+  session.SetProgressListener([&progress] { progress.Update(); });
+  record.changed = [&progress] { progress.Update(); };
+  progress.Update();
+  MainPage page = DownloadMainPage(controls, session, pageAddress, outcome.mainPagePath, locations, options);
   outcome.mainPageSaved = page.saved;
   outcome.pageFailure = page.failure;
   if (page.saved) {
     record.savedFiles = 1;
     record.bytesSaved = page.bytes.size();
+    record.Changed();
     CopyResources(controls, session, page, pageAddress, job.siteRoot, locations, options, record, outcome);
   } else {
     record.failures = 1;
+    record.failedList.push_back({pageAddress, page.failure});
   }
   outcome.savedFiles = record.savedFiles;
   outcome.failures = record.failures;
+  outcome.failedList = record.failedList;
   WriteListFiles(record);
+  progress.Finish();
   Finish(controls, job, outcome);
   return outcome;
 }

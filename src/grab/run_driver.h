@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "grab/download/failed_reference.h"
 #include "grab/job_state.h"
 #include "grab/run_controls.h"
 #include "grab/run_options.h"
@@ -15,7 +16,10 @@ namespace lumivex {
 struct OfflineCheck {
   int local = 0;
   std::vector<Text> missing;  // the links as they stand in the copy
-  std::vector<Text> network;  // the absolute addresses as they stand in the copy
+  std::vector<Text> network;  // resources the copy still loads from the network, as they stand
+  // Absolute addresses of hyperlinks (<a href>, <form action> …): followed
+  // by the reader, never loaded with the page, so nothing the copy lacks.
+  std::vector<Text> links;
 };
 
 struct RunOutcome {
@@ -25,6 +29,7 @@ struct RunOutcome {
   int savedFiles = 0;          // the page and every saved resource
   int failures = 0;            // failure lines of the run
   OfflineCheck offline;        // filled when the page was saved
+  std::vector<FailedReference> failedList;  // every address that failed, with its reason
 };
 
 // The body of a run: resets the job state on every run after the first, fixes

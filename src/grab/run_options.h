@@ -25,6 +25,8 @@ struct RunOptions {
   // Called after the links are rewritten and before the copy is checked (tests
   // use it to spoil a copy on purpose).
   std::function<void()> beforeOfflineCheck;
+  // Progress reports come at most this often, the last one always.
+  std::chrono::milliseconds progressInterval{100};
 };
 
 }  // namespace lumivex

@@ -1,5 +1,8 @@
 #include "grab/save_locations.h"
 
+#include <cstdint>
+#include <filesystem>
+
 #include "primitives/files/files.h"
 
 namespace lumivex {
@@ -44,23 +47,42 @@ FileNumber LockCounterFile(const Text& path, std::chrono::milliseconds lockWait)
   }
 }
 
-}  // namespace
+// Whether index<number>.html or index<number>data is already in `folder`.
+bool NumberTaken(const Text& folder, std::int32_t number) {
+  const Text base = ConcatText(folder, "/index", NumberToText(number));
+  std::error_code ignored;
+  return std::filesystem::exists(ConcatText(base, ".html").str(), ignored) ||
+         std::filesystem::exists(ConcatText(base, "data").str(), ignored);
+}
 
-bool AssignDefaultSavePath(RunControls& controls, JobState& job, std::chrono::milliseconds lockWait) {
+bool AssignDefaultPath(RunControls& controls, JobState& job, const Text& folder, bool passOverTaken,
+                       std::chrono::milliseconds lockWait) {
   const Text path = CounterFilePath();
   const FileNumber counter = LockCounterFile(path, lockWait);
   if (counter == 0) {
     AppendStatus(controls, "默认文件名编号文件被占用，未指定默认保存地址");
     return false;
   }
-  const std::int32_t number = TextToInt(ReadText(counter));
-  controls.SetMainPagePath(ConcatText(RunDirectory(), "/index", NumberToText(number), ".html"));
+  std::int32_t number = TextToInt(ReadText(counter));
+  while (passOverTaken && number < INT32_MAX && NumberTaken(folder, number)) ++number;
+  controls.SetMainPagePath(ConcatText(folder, "/index", NumberToText(number), ".html"));
   DeriveSaveLocations(controls, job);
   // The new number goes into a fresh file renamed over the old one while
   // the old one is still locked: a crash mid-write never leaves a cut number.
   ReplaceOpenFile(counter, path, TextToBytes(NumberToText(static_cast<double>(number) + 1)));
   CloseFile(counter);
   return true;
+}
+
+}  // namespace
+
+bool AssignDefaultSavePath(RunControls& controls, JobState& job, std::chrono::milliseconds lockWait) {
+  return AssignDefaultPath(controls, job, RunDirectory(), /*passOverTaken=*/false, lockWait);
+}
+
+bool AssignDefaultSavePathIn(RunControls& controls, JobState& job, const Text& folder,
+                             std::chrono::milliseconds lockWait) {
+  return AssignDefaultPath(controls, job, folder, /*passOverTaken=*/true, lockWait);
 }
 
 }  // namespace lumivex

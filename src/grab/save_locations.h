@@ -35,4 +35,11 @@ inline constexpr std::chrono::milliseconds kCounterRetryInterval{50};
 bool AssignDefaultSavePath(RunControls& controls, JobState& job,
                            std::chrono::milliseconds lockWait = kCounterLockWait);
 
+// The same with the page in `folder` (no trailing "/") rather than the
+// program's folder; the counter file stays in the program's folder. A number
+// whose page or data folder is there already is passed over, so a copy never
+// lands on files the counter knows nothing of.
+bool AssignDefaultSavePathIn(RunControls& controls, JobState& job, const Text& folder,
+                             std::chrono::milliseconds lockWait = kCounterLockWait);
+
 }  // namespace lumivex

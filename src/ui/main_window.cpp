@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include "grab/names/address.h"
 #include "grab/save_locations.h"
 #include "ui/address_input.h"
+#include "ui/failure_lines.h"
 #include "ui/message_box.h"
 #include "ui/text_conversion.h"
 
@@ -26,7 +28,8 @@ namespace lumivex::ui {
 namespace {
 
 RunBoxes BoxesOf(const WindowControls& controls) {
-  return RunBoxes{controls.pageAddress, controls.mainPagePath, controls.dataPath, controls.status};
+  return RunBoxes{controls.pageAddress,   controls.mainPagePath, controls.dataPath, controls.status,
+                  controls.progressBar, controls.progressLabel};
 }
 
 bool OpenOnDesktop(const QUrl& url) { return QDesktopServices::openUrl(url); }
@@ -52,6 +55,7 @@ MainWindow::MainWindow(RunOptions options, QWidget* parent)
       openUrl_(OpenOnDesktop) {
   CreateSavedCopyActions();
   ConnectHandlers();
+  new FailureLineColours(controls_.status->document());
   CentreOnScreen();
   AssignDefaultSavePath(runControls_, job_);
 }
@@ -89,11 +93,17 @@ void MainWindow::CreateSavedCopyActions() {
   openPage_->setObjectName(QStringLiteral("打开网页"));
   openDataFolder_ = new QAction(QStringLiteral("打开数据文件夹"), this);
   openDataFolder_->setObjectName(QStringLiteral("打开数据文件夹"));
+  // When nothing on the desktop takes the copy, the user is told so rather
+  // than left wondering whether the click was seen.
   connect(openPage_, &QAction::triggered, this, [this] {
-    if (savedCopy_) OpenUrl(QUrl::fromLocalFile(savedCopy_->page));
+    if (savedCopy_ && !OpenUrl(QUrl::fromLocalFile(savedCopy_->page))) {
+      ShowInformation(QStringLiteral("无法打开网页：没有程序能打开 %1").arg(savedCopy_->page));
+    }
   });
   connect(openDataFolder_, &QAction::triggered, this, [this] {
-    if (savedCopy_) OpenUrl(QUrl::fromLocalFile(savedCopy_->dataFolder));
+    if (savedCopy_ && !OpenUrl(QUrl::fromLocalFile(savedCopy_->dataFolder))) {
+      ShowInformation(QStringLiteral("无法打开数据文件夹：没有程序能打开 %1").arg(savedCopy_->dataFolder));
+    }
   });
   ShowSavedCopy(std::nullopt);
 }
@@ -233,7 +243,12 @@ void MainWindow::ShowBoxMenu(QLineEdit* box, const QPoint& place) {
   menu->exec(box->mapToGlobal(place));
 }
 
-void MainWindow::OpenUrl(const QUrl& url) { openUrl_(url); }
+bool MainWindow::OpenUrl(const QUrl& url) { return openUrl_(url); }
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  FollowWindowSize(controls_, size());
+  QWidget::resizeEvent(event);
+}
 
 void MainWindow::PasteAddress() {
   // Written even while a run holds the box read-only; no text empties it.

@@ -72,6 +72,8 @@ class MainWindow : public QWidget {
   // During a run, asks kEndDuringRunQuestion first; No keeps the window.
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The status box takes what the window gains; see FollowWindowSize.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // The copy of the last run, when that run saved its page.
@@ -90,7 +92,8 @@ class MainWindow : public QWidget {
   void TakeRunOutcome(const RunOutcome& outcome);
   void ShowSavedCopy(std::optional<SavedCopy> copy);
   void ShowBoxMenu(QLineEdit* box, const QPoint& place);
-  void OpenUrl(const QUrl& url);
+  // False when nothing on the desktop took it.
+  bool OpenUrl(const QUrl& url);
   bool ConfirmEndDuringRun();
 
   RunOptions options_;

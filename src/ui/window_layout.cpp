@@ -6,10 +6,15 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QWidget>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 // Resources live in a static library: nothing would keep them linked in
 // unless they are registered by name.
@@ -18,7 +23,7 @@ static void RegisterWindowResources() { Q_INIT_RESOURCE(lumivex); }
 namespace lumivex::ui {
 namespace {
 
-// The outer size is 582 × 430 with a thin fixed frame of 3 pixels and a title
+// The first outer size is 582 × 430 with a thin frame of 3 pixels and a title
 // bar of 24: this is the client area the controls are placed in.
 constexpr int kClientWidth = 576;
 constexpr int kClientHeight = 400;
@@ -32,12 +37,46 @@ void SetBoxColours(QWidget& box, const QColor& background) {
   box.setPalette(palette);
 }
 
+// Each control keeps its place at the window's first size; FollowWindowSize
+// works from it.
+constexpr const char* kFirstPlace = "lumivexFirstPlace";
+
 template <typename Widget, typename... Arguments>
 Widget* MakeControl(QWidget& parent, const char* name, QRect place, Arguments&&... arguments) {
   auto* widget = new Widget(std::forward<Arguments>(arguments)..., &parent);
   widget->setObjectName(QString::fromUtf8(name));
   widget->setGeometry(place);
+  widget->setProperty(kFirstPlace, place);
   return widget;
+}
+
+// How a control follows the window's size: what the client area gains is
+// added to its width or height, or moves it right or down.
+enum Follow : unsigned {
+  kStays = 0,
+  kWider = 1,
+  kTaller = 2,
+  kRight = 4,
+  kDown = 8,
+};
+
+std::vector<std::pair<QWidget*, unsigned>> FollowRules(const WindowControls& c) {
+  return {
+      {c.recommendationGroup, kWider},
+      {c.recommendationPage, kWider},
+      {c.addressLabel, kStays},
+      {c.pageAddress, kWider},
+      {c.paste, kRight},
+      {c.customProgramsLink, kRight},
+      {c.statusGroup, kWider | kTaller},
+      {c.status, kWider | kTaller},
+      {c.progressBar, kDown},
+      {c.progressLabel, kWider | kDown},
+      {c.mainPagePath, kWider | kDown},
+      {c.browse, kRight | kDown},
+      {c.start, kRight | kDown},
+      {c.dataPath, kWider | kDown},
+  };
 }
 
 QLineEdit* MakeEditBox(QWidget& parent, const char* name, QRect place, const QString& text,
@@ -74,7 +113,8 @@ QLabel* MakeCustomProgramsLink(QWidget& parent) {
 }
 
 QPlainTextEdit* MakeStatusBox(QGroupBox& group) {
-  auto* status = MakeControl<QPlainTextEdit>(group, "运行状态", QRect(8, 15, 544, 184));
+  // Under it, inside the same group, the progress of a run.
+  auto* status = MakeControl<QPlainTextEdit>(group, "运行状态", QRect(8, 15, 544, 160));
   status->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   status->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   status->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -95,22 +135,24 @@ QIcon WindowIcon() {
 void SetUpWindowFrame(QWidget& window) {
   RegisterWindowResources();
   window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                         Qt::WindowCloseButtonHint);
-  window.setFixedSize(kClientWidth, kClientHeight);
+  window.resize(kClientWidth, kClientHeight);
+  window.setMinimumSize(kClientWidth, kClientHeight);
   window.setBackgroundRole(QPalette::Window);
   window.setAutoFillBackground(true);
   window.setWindowTitle(kWindowTitle);
   window.setWindowIcon(WindowIcon());
 }
 
-// The order a keyboard user meets the controls in. The recommendation page
-// and the read-only data path box take the focus only when clicked: neither
-// has anything to type into.
+// The order a keyboard user meets the controls in; every box is on it (the
+// read-only data path box too: its path can be selected and copied). The
+// recommendation page takes the focus only when clicked: it has nothing to
+// type into.
 void SetTabOrder(const WindowControls& c) {
   c.recommendationPage->setFocusPolicy(Qt::ClickFocus);
-  c.dataPath->setFocusPolicy(Qt::ClickFocus);
-  QWidget* const order[] = {c.pageAddress, c.paste, c.mainPagePath, c.browse,
-                            c.start,       c.status, c.customProgramsLink};
+  QWidget* const order[] = {c.pageAddress, c.paste,  c.mainPagePath, c.browse,
+                            c.dataPath,    c.start,  c.status,       c.customProgramsLink};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
@@ -133,6 +175,12 @@ WindowControls BuildWindow(QWidget& window) {
   c.statusGroup =
       MakeControl<QGroupBox>(window, "分组框1", QRect(8, 130, 560, 208), QStringLiteral("运行状态"));
   c.status = MakeStatusBox(*c.statusGroup);
+  c.progressBar = MakeControl<QProgressBar>(*c.statusGroup, "进度条", QRect(8, 179, 200, 18));
+  c.progressBar->setRange(0, 1);
+  c.progressBar->setValue(0);
+  c.progressBar->setTextVisible(false);
+  c.progressBar->setFocusPolicy(Qt::NoFocus);
+  c.progressLabel = MakeControl<QLabel>(*c.statusGroup, "进度", QRect(214, 179, 338, 18));
 
   c.mainPagePath = MakeEditBox(window, "主页面保存地址", QRect(8, 345, 472, 20), kChooseMainPagePath,
                                kLightGrey);
@@ -148,6 +196,19 @@ WindowControls BuildWindow(QWidget& window) {
   c.pageAddress->setFocus();
   c.pageAddress->selectAll();
   return c;
+}
+
+void FollowWindowSize(const WindowControls& controls, QSize client) {
+  const int wider = std::max(0, client.width() - kClientWidth);
+  const int taller = std::max(0, client.height() - kClientHeight);
+  for (const auto& [control, rule] : FollowRules(controls)) {
+    QRect place = control->property(kFirstPlace).toRect();
+    if (rule & kWider) place.setWidth(place.width() + wider);
+    if (rule & kTaller) place.setHeight(place.height() + taller);
+    if (rule & kRight) place.translate(wider, 0);
+    if (rule & kDown) place.translate(0, taller);
+    control->setGeometry(place);
+  }
 }
 
 void ShowRunInProgress(const WindowControls& controls, bool inProgress) {

@@ -3,12 +3,14 @@
 // is how the tests find them.
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTextBrowser;
 class QWidget;
@@ -39,15 +41,24 @@ struct WindowControls {
   QPushButton* browse = nullptr;             // 主页面保存地址按钮
   QPushButton* start = nullptr;              // 开始下载
   QLineEdit* dataPath = nullptr;             // 数据保存地址
+  QProgressBar* progressBar = nullptr;       // 进度条, under the status box
+  QLabel* progressLabel = nullptr;           // 进度: "已完成 n / N 个文件，x MB"
 };
 
-// Gives `window` its frame (fixed, with a close box but no minimise or
-// maximise, dialog background, title, icon, and the client area that makes an
-// outer size of 582 × 430) and creates the controls as its children. Tab
-// goes address → paste → main page path → browse → start → status → link and
-// round again; the focus starts in the address box with its text selected,
-// so typing replaces the "http://" it starts with.
+// Gives `window` its frame (close, minimise and maximise boxes, dialog
+// background, title, icon, and a first client area that makes an outer size
+// of 582 × 430, which is also the smallest it can be made) and creates the
+// controls as its children. Tab goes address → paste → main page path →
+// browse → data path → start → status → link and round again; the focus
+// starts in the address box with its text selected, so typing replaces the
+// "http://" it starts with.
 WindowControls BuildWindow(QWidget& window);
+
+// Places the controls for a client area of `client`: what the window gains
+// over its first size goes to the status box (and the boxes beside and above
+// it grow as wide); the path boxes, the buttons and the progress stay along
+// the bottom and right edges.
+void FollowWindowSize(const WindowControls& controls, QSize client);
 
 // While a run goes on, 开始下载 is disabled and the address box, which the run
 // holds read-only, looks it: grey like the other boxes the user cannot change

@@ -3,13 +3,17 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QSocketNotifier>
 #include <QTextCursor>
 
+#include "grab/progress_report.h"
 #include "ui/text_conversion.h"
 
 namespace lumivex::ui {
@@ -149,6 +153,34 @@ void WindowRunControls::SetStatusText(const Text& text) {
 
 void WindowRunControls::AppendStatusText(const Text& piece) {
   RunOnWindowThread([this, &piece] { AppendToStatusBox(*boxes_.status, piece); });
+}
+
+void WindowRunControls::ReportProgress(const RunProgress& progress) {
+  if (boxes_.progressBar == nullptr && boxes_.progressLabel == nullptr) return;
+  std::lock_guard lock(mutex_);
+  if (closed_) return;
+  latestProgress_ = progress;
+  if (progressPosted_) return;
+  progressPosted_ = true;
+  // Queued to the bar: a window that is gone by then takes the call with it.
+  QObject* receiver = boxes_.progressBar != nullptr ? static_cast<QObject*>(boxes_.progressBar)
+                                                    : static_cast<QObject*>(boxes_.progressLabel);
+  QMetaObject::invokeMethod(receiver, [this] { ShowLatestProgress(); }, Qt::QueuedConnection);
+}
+
+void WindowRunControls::ShowLatestProgress() {
+  RunProgress progress;
+  {
+    std::lock_guard lock(mutex_);
+    progressPosted_ = false;
+    if (closed_) return;
+    progress = latestProgress_;
+  }
+  if (boxes_.progressBar != nullptr) {
+    boxes_.progressBar->setRange(0, std::max(progress.filesTotal, 1));
+    boxes_.progressBar->setValue(progress.filesDone);
+  }
+  if (boxes_.progressLabel != nullptr) boxes_.progressLabel->setText(ToQString(ProgressText(progress)));
 }
 
 }  // namespace lumivex::ui

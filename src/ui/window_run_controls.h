@@ -21,8 +21,10 @@
 
 #include "grab/run_controls.h"
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QSocketNotifier;
 
 namespace lumivex::ui {
@@ -32,6 +34,8 @@ struct RunBoxes {
   QLineEdit* mainPagePath = nullptr;  // 主页面保存地址
   QLineEdit* dataPath = nullptr;      // 数据保存地址
   QPlainTextEdit* status = nullptr;   // 运行状态
+  QProgressBar* progressBar = nullptr;  // 进度条 (optional)
+  QLabel* progressLabel = nullptr;      // 进度 (optional)
 };
 
 class WindowRunControls final : public RunControls {
@@ -54,6 +58,9 @@ class WindowRunControls final : public RunControls {
   Text StatusText() override;
   void SetStatusText(const Text& text) override;
   void AppendStatusText(const Text& piece) override;
+  // Never waits: the figures are kept and shown when the window's thread
+  // next gets to them; reports that come in between replace them.
+  void ReportProgress(const RunProgress& progress) override;
 
  private:
   struct PendingCall;
@@ -68,6 +75,8 @@ class WindowRunControls final : public RunControls {
   // On the window's thread, when the wake-up descriptor fires.
   void RunPendingCalls();
   bool IsClosed();
+  // On the window's thread: the latest figures into the bar and the label.
+  void ShowLatestProgress();
 
   RunBoxes boxes_;
   std::thread::id windowThread_;
@@ -79,6 +88,8 @@ class WindowRunControls final : public RunControls {
   std::condition_variable callEnded_;
   std::deque<std::shared_ptr<PendingCall>> pending_;
   bool closed_ = false;
+  RunProgress latestProgress_;   // guarded by mutex_
+  bool progressPosted_ = false;  // a call to ShowLatestProgress is on its way
 
   int wakeFd_ = -1;
   std::unique_ptr<QSocketNotifier> wakeNotifier_;

@@ -46,6 +46,12 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
       {"run budget past 4G", {kUrl, "--max-total", "5G"},
        [](CliArgs& a) { a.options.runByteBudget = std::uint64_t{5} << 30; }},
       {"scan pause off", {kUrl, "--scan-pause", "0"}, [](CliArgs& a) { a.options.scanPauseMs = 0; }},
+      {"user agent", {kUrl, "--user-agent", "Lumivex-Test/2 (x)"},
+       [](CliArgs& a) { a.options.fetch.userAgent = "Lumivex-Test/2 (x)"; }},
+      {"headers, each kept, in order", {"--header", "X-A: 1", kUrl, "--header=Cookie: k=v; w=1"},
+       [](CliArgs& a) { a.options.fetch.extraHeaders = {"X-A: 1", "Cookie: k=v; w=1"}; }},
+      {"no certificate check", {kUrl, "--no-check-certificate"},
+       [](CliArgs& a) { a.options.fetch.verifyPeer = false; }},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -65,6 +71,9 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
     EXPECT_EQ(got.options.fetch.maxBodyBytes, expected.options.fetch.maxBodyBytes);
     EXPECT_EQ(got.options.runByteBudget, expected.options.runByteBudget);
     EXPECT_EQ(got.options.scanPauseMs, expected.options.scanPauseMs);
+    EXPECT_EQ(got.options.fetch.userAgent, expected.options.fetch.userAgent);
+    EXPECT_EQ(got.options.fetch.extraHeaders, expected.options.fetch.extraHeaders);
+    EXPECT_EQ(got.options.fetch.verifyPeer, expected.options.fetch.verifyPeer);
     EXPECT_FALSE(got.showHelp || got.showVersion);
   }
 }
@@ -75,22 +84,28 @@ TEST(ParseArgsTest, MistakesSayWhatIsWrongInOneLine) {
     std::string error;
   };
   const Case cases[] = {
-      {{}, "no URL given"},
-      {{" \t"}, "the URL is empty"},
-      {{kUrl, "second"}, "more than one URL given: second"},
-      {{kUrl, "--fast"}, "unknown option: --fast"},
-      {{kUrl, "-o", ""}, "-o needs a path"},
-      {{kUrl, "-j", "0"}, "--jobs: '0' is not a whole number from 1 to 64"},
-      {{kUrl, "-j", "65"}, "--jobs: '65' is not a whole number from 1 to 64"},
-      {{kUrl, "-j", "4.5"}, "--jobs: '4.5' is not a whole number from 1 to 64"},
-      {{kUrl, "--timeout", "0"}, "--timeout: '0' is not a whole number from 1 to 86400"},
-      {{kUrl, "--page-timeout", "soon"}, "--page-timeout: 'soon' is not a whole number from 1 to 86400"},
-      {{kUrl, "--scan-pause", "-1"}, "--scan-pause: '-1' is not a whole number from 0 to 60000"},
-      {{kUrl, "--max-size", "12Q"},
-       "--max-size: '12Q' is not a byte count such as 500000, 64K, 8M or 1G"},
-      {{kUrl, "--max-total", "0"},
-       "--max-total: '0' is not a byte count such as 500000, 64K, 8M or 1G"},
-      {{kUrl, "-q", "-v"}, "--quiet excludes --verbose"},
+      {{}, "没有给出网页地址"},
+      {{" \t"}, "网页地址是空的"},
+      {{kUrl, "second"}, "给出了不止一个网页地址：second"},
+      {{kUrl, "--fast"}, "未知选项：--fast"},
+      {{kUrl, "-o", ""}, "-o 需要一个路径"},
+      {{kUrl, "-o"}, "--output: 缺少值"},
+      {{kUrl, "-j", "0"}, "--jobs: “0”不是 1 到 64 之间的整数"},
+      {{kUrl, "-j", "65"}, "--jobs: “65”不是 1 到 64 之间的整数"},
+      {{kUrl, "-j", "4.5"}, "--jobs: “4.5”不是 1 到 64 之间的整数"},
+      {{kUrl, "--timeout", "0"}, "--timeout: “0”不是 1 到 86400 之间的整数"},
+      {{kUrl, "--page-timeout", "soon"}, "--page-timeout: “soon”不是 1 到 86400 之间的整数"},
+      {{kUrl, "--scan-pause", "-1"}, "--scan-pause: “-1”不是 0 到 60000 之间的整数"},
+      {{kUrl, "--max-size", "12Q"}, "--max-size: “12Q”不是字节数（例如 500000、64K、8M 或 1G）"},
+      {{kUrl, "--max-total", "0"}, "--max-total: “0”不是字节数（例如 500000、64K、8M 或 1G）"},
+      {{kUrl, "-q", "-v"}, "--quiet 与 --verbose 不能同时使用"},
+      {{kUrl, "--header", "no colon"}, "--header: “no colon”不是“名称: 值”形式的请求头"},
+      {{kUrl, "--header", ": empty name"}, "--header: “: empty name”不是“名称: 值”形式的请求头"},
+      {{kUrl, "--header", "Two Words: x"}, "--header: “Two Words: x”不是“名称: 值”形式的请求头"},
+      {{kUrl, "--header", "X-A: 1\r\nX-B: 2"},
+       "--header: “X-A: 1  X-B: 2”不是“名称: 值”形式的请求头"},
+      {{kUrl, "--user-agent", "a\nb"}, "--user-agent: 不能含有换行"},
+      {{kUrl, "--header"}, "--header: 缺少值"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(::testing::PrintToString(row.arguments));
@@ -98,11 +113,6 @@ TEST(ParseArgsTest, MistakesSayWhatIsWrongInOneLine) {
     EXPECT_FALSE(parsed.args.has_value());
     EXPECT_EQ(parsed.error, row.error);
   }
-  // Whatever CLI11 says, it says it on one line.
-  const ParsedArgs missingValue = ParseArgs({kUrl, "-o"});
-  EXPECT_FALSE(missingValue.args.has_value());
-  EXPECT_EQ(missingValue.error.find('\n'), std::string::npos);
-  EXPECT_NE(missingValue.error.find("--output"), std::string::npos) << missingValue.error;
 }
 
 TEST(ParseArgsTest, HelpAndVersionAnswerBesideMistakes) {
@@ -125,14 +135,15 @@ TEST(UsageTextTest, StatesTheRunDefaults) {
   using std::chrono::duration_cast;
   const std::string usage = UsageText();
   for (const std::string& expected : {
-           "1 to 64 (default " + std::to_string(defaults.jobs) + ")",
-           "resource may take (default " +
-               std::to_string(duration_cast<seconds>(defaults.resourceDeadline).count()) + ")",
-           "page itself may take (default " +
-               std::to_string(duration_cast<seconds>(defaults.pageDeadline).count()) + ")",
-           "one fetch (default " + std::to_string(defaults.fetch.maxBodyBytes >> 20) + "M)",
-           "may download (default " + std::to_string(defaults.runByteBudget >> 30) + "G)",
-           "per handled tag (default " + std::to_string(defaults.scanPauseMs) + ",",
+           "1 到 64（默认 " + std::to_string(defaults.jobs) + "）",
+           "单个资源最长可用的时间（默认 " +
+               std::to_string(duration_cast<seconds>(defaults.resourceDeadline).count()) + "）",
+           "网页本身最长可用的时间（默认 " +
+               std::to_string(duration_cast<seconds>(defaults.pageDeadline).count()) + "）",
+           "一次下载最多可收的内容（默认 " + std::to_string(defaults.fetch.maxBodyBytes >> 20) + "M）",
+           "整次运行最多可下载的量（默认 " + std::to_string(defaults.runByteBudget >> 30) + "G）",
+           "每处理一个标签的停顿（默认 " + std::to_string(defaults.scanPauseMs) + "，",
+           "User-Agent，默认：\n                           " + defaults.fetch.userAgent + "\n",
        }) {
     EXPECT_NE(usage.find(expected), std::string::npos) << expected;
   }
@@ -179,7 +190,10 @@ TEST(QuietLinesTest, KeepsFailuresAndTheOutcome) {
       {"img/a.png 下载失败！（HTTP 404）", true},
       {"http://127.0.0.1:9/page.html 下载失败！（无法连接）", true},
       {"写入文件失败：/tmp/x", true},
-      {"离线检查：本地 3 个，缺失 0 个，网络 1 个", true},
+      {"离线检查：本地 3 个，缺失 0 个，网络资源 1 个，外部链接 2 个", true},
+      {"失败：http://127.0.0.1:9/a.png（HTTP 404）", true},
+      {"……共 23 个", true},
+      {"注意：本次运行不校验 HTTPS 证书", true},
       {"共保存 4 个文件，失败 0 个；主页面：/tmp/index.html", true},
       {"主页面未保存：HTTP 404", true},
       {"/tmp/index.html 链接未改写（改写后超过大小上限）", true},
@@ -198,16 +212,18 @@ TEST(QuietLinesTest, KeepsFailuresAndTheOutcome) {
   }
 }
 
-TEST(OfflineReportTest, MissingThenNetworkOneALine) {
+TEST(OfflineReportTest, MissingThenNetworkThenLinksOneALine) {
   OfflineCheck check;
   check.local = 5;
   EXPECT_EQ(OfflineReferenceLines(check), "");
   check.missing = {Text("indexdata/a.png"), Text("indexdata/b c.css")};
   check.network = {Text("http://cdn.example/x.js")};
+  check.links = {Text("https://example.org/about.html")};
   EXPECT_EQ(OfflineReferenceLines(check),
             "missing: indexdata/a.png\n"
             "missing: indexdata/b c.css\n"
-            "network: http://cdn.example/x.js\n");
+            "network: http://cdn.example/x.js\n"
+            "link: https://example.org/about.html\n");
 }
 
 TEST(ExitStatusTest, FromTheRunOutcome) {

@@ -63,9 +63,12 @@ TEST_F(CliTest, PrintsTheStatusLogAndSavesWhereOutputSays) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadFileContents(InWork("out/index.html")), "<p>hello</p>");
   EXPECT_EQ(run.out, "开始下载网页\n开始获取网页编码\n网页编码为： UTF-8\n" + server.Url("/page.html") +
-                         " 下载成功！\n" + kPassHeaders + "离线检查：本地 0 个，缺失 0 个，网络 0 个\n" +
+                         " 下载成功！\n" + kPassHeaders +
+                         "离线检查：本地 0 个，缺失 0 个，网络资源 0 个，外部链接 0 个\n" +
                          "共保存 1 个文件，失败 0 个；主页面：" + InWork("out/index.html") + "\n运行完成！\n");
   EXPECT_TRUE(fs::is_directory(InWork("out/indexdata")));
+  // Standard error is no terminal here: no progress on it.
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(CliTest, OutputCreatesMissingFoldersAndFillsFolders) {
@@ -95,20 +98,34 @@ TEST_F(CliTest, OutputCreatesMissingFoldersAndFillsFolders) {
   EXPECT_FALSE(fs::exists(InWork("a")));
 }
 
-TEST_F(CliTest, WithoutOutputUsesTheNextNumberedDefault) {
+// Without -o the copy goes to the current folder under the next numbered
+// name; the counter stays in the program's folder, and a number whose page
+// or data folder is there already is passed over.
+TEST_F(CliTest, WithoutOutputUsesTheNextNumberedDefaultInTheCurrentFolder) {
   TestServer server;
   server.Serve("/page.html", "<p>hello</p>");
-  const ProgramRun run = Cli({server.Url("/page.html")});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(ReadFileContents(home.path() + "/index0.html"), "<p>hello</p>");
+  const ProgramRun first = Cli({server.Url("/page.html")});
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(ReadFileContents(InWork("index0.html")), "<p>hello</p>");
+  EXPECT_TRUE(fs::is_directory(InWork("index0data")));
+  EXPECT_NE(first.out.find("主页面：" + InWork("index0.html")), std::string::npos) << first.out;
+  EXPECT_FALSE(fs::exists(home.path() + "/index0.html"));
   EXPECT_EQ(ReadFileContents(home.path() + "/默认文件名编号.txt"), "1");
+
+  test::WriteFileContents(InWork("index1.html"), "someone else's page");
+  fs::create_directory(InWork("index2data"));
+  const ProgramRun second = Cli({server.Url("/page.html")});
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(ReadFileContents(InWork("index1.html")), "someone else's page");
+  EXPECT_EQ(ReadFileContents(InWork("index3.html")), "<p>hello</p>");
+  EXPECT_EQ(ReadFileContents(home.path() + "/默认文件名编号.txt"), "4");
 }
 
-TEST_F(CliTest, UsageErrorIsTwoLinesOnStandardError) {
+TEST_F(CliTest, UsageErrorIsTwoLinesOnStandardErrorInChinese) {
   TestServer server;
   const ProgramRun run = Cli({server.Url("/page.html"), "--fast"});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.err, "lumivex-cli: unknown option: --fast\nTry 'lumivex-cli --help'.\n");
+  EXPECT_EQ(run.err, "lumivex-cli: 未知选项：--fast\n用法见 lumivex-cli --help\n");
   EXPECT_EQ(run.out, "");
 }
 
@@ -131,7 +148,7 @@ TEST_F(CliTest, UsageErrorsNeverStartARun) {
     const std::vector<std::string> lines = test::SplitLines(run.err, "\n");
     ASSERT_EQ(lines.size(), 2u) << run.err;
     EXPECT_TRUE(lines[0].starts_with("lumivex-cli: ")) << run.err;
-    EXPECT_EQ(lines[1], "Try 'lumivex-cli --help'.");
+    EXPECT_EQ(lines[1], "用法见 lumivex-cli --help");
     EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(server.RequestCount(), 0u);
@@ -146,8 +163,7 @@ TEST_F(CliTest, OutputThatCannotBeMadeIsNotSaved) {
   const ProgramRun run = Cli({server.Url("/page.html"), "-o", "plain-file/index.html"});
 
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.err.starts_with("lumivex-cli: cannot create the folder " + InWork("plain-file")))
-      << run.err;
+  EXPECT_EQ(run.err, "lumivex-cli: 无法创建文件夹 " + InWork("plain-file") + "：路径中有同名的文件，不是文件夹\n");
   EXPECT_EQ(test::SplitLines(run.err, "\n").size(), 1u) << run.err;
   EXPECT_EQ(server.RequestCount(), 0u);
 }
@@ -219,12 +235,12 @@ TEST_F(CliTest, QuietRunThatFailsSaysWhy) {
 TEST_F(CliTest, HelpNamesEveryOptionAndExitStatus) {
   const ProgramRun help = Cli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: lumivex-cli URL [options]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("用法：lumivex-cli 网页地址 [选项]\n")) << help.out;
   for (const char* expected :
-       {"--output PATH", "--quiet", "--verbose", "--jobs N", "--timeout SECONDS",
-        "--page-timeout SECONDS", "--max-size BYTES", "--max-total BYTES", "--scan-pause MS",
-        "0  the page and every resource were saved", "1  the page was not saved",
-        "2  usage error", "3  the page was saved, but at least one resource failed"}) {
+       {"--output 路径", "--quiet", "--verbose", "--jobs N", "--timeout 秒数", "--page-timeout 秒数",
+        "--max-size 字节数", "--max-total 字节数", "--scan-pause 毫秒", "--user-agent 文本",
+        "--header \"名称: 值\"", "--no-check-certificate", "0  网页和全部资源均已保存", "1  网页未保存",
+        "2  命令行有误", "3  网页已保存，但至少有一个资源失败"}) {
     EXPECT_NE(help.out.find(expected), std::string::npos) << expected;
   }
   EXPECT_EQ(help.err, "");

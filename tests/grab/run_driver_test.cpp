@@ -57,7 +57,7 @@ TEST_F(RunGrabTest, SavesThePageByteForByteAndLogsEachStep) {
   const std::vector<std::string> expected = Join(
       Join({"开始下载网页", "开始获取网页编码", "网页编码为： UTF-8", server.Url("/page.html") + " 下载成功！"},
            kEmptyPasses),
-      {"离线检查：本地 0 个，缺失 0 个，网络 0 个", "共保存 1 个文件，失败 0 个；主页面：" + mainPage,
+      {"离线检查：本地 0 个，缺失 0 个，网络资源 0 个，外部链接 0 个", "共保存 1 个文件，失败 0 个；主页面：" + mainPage,
        "运行完成！"});
   EXPECT_EQ(StatusLines(controls), expected);
   EXPECT_FALSE(controls.PageAddressReadOnly());
@@ -176,7 +176,8 @@ namespace lumivex {
 namespace {
 
 // The finished copy is read back: local files that exist, files that went
-// missing (one is deleted through the test hook) and addresses on the network.
+// missing (one is deleted through the test hook), resources on the network and
+// hyperlinks, which the copy does not need.
 TEST_F(RunGrabTest, OfflineCheckCountsLocalMissingAndNetworkReferences) {
   server.Serve("/page.html",
                "<link rel=stylesheet href=a.css><img src=b.gif><img src=c.gif>"
@@ -198,11 +199,12 @@ TEST_F(RunGrabTest, OfflineCheckCountsLocalMissingAndNetworkReferences) {
   std::vector<std::string> network;
   for (const Text& address : outcome.offline.network) network.push_back(address.str());
   // What failed or was never fetched stands as an absolute address.
-  EXPECT_EQ(network, (std::vector<std::string>{"https://127.0.0.1:1/d.gif", server.Url("/other.html"),
-                                               "http://127.0.0.1:1/f.gif"}));
+  EXPECT_EQ(network, (std::vector<std::string>{"https://127.0.0.1:1/d.gif", "http://127.0.0.1:1/f.gif"}));
+  ASSERT_EQ(outcome.offline.links.size(), 1u);
+  EXPECT_EQ(outcome.offline.links[0].str(), server.Url("/other.html"));
   const std::vector<std::string> lines = StatusLines(controls);
-  EXPECT_EQ(lines.at(lines.size() - 3), "离线检查：本地 3 个，缺失 1 个，网络 3 个");
-  EXPECT_EQ(lines.at(lines.size() - 2), "共保存 5 个文件，失败 2 个；主页面：" + mainPage);
+  EXPECT_EQ(lines.at(lines.size() - 5), "离线检查：本地 3 个，缺失 1 个，网络资源 2 个，外部链接 1 个");
+  EXPECT_EQ(lines.at(lines.size() - 4), "共保存 5 个文件，失败 2 个；主页面：" + mainPage);
 }
 
 // A 2 MiB page of references that rewrite to longer links: rewritten whole,

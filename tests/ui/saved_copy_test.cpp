@@ -67,6 +67,8 @@ class SavedCopyTest : public QObject {
   void boxesOpenTheSavedCopy_data();
   void boxesOpenTheSavedCopy();
   void runWithoutAPageOffersNothing();
+  void nothingThatOpensItIsSaid_data();
+  void nothingThatOpensItIsSaid();
 
  private:
   // Starts a run of `url` in `ui` and waits for its end.
@@ -157,6 +159,33 @@ void SavedCopyTest::runWithoutAPageOffersNothing() {
   QTest::mouseDClick(Control<QLineEdit>(*ui.window, "数据保存地址"), Qt::LeftButton);
   QCOMPARE(opened, QList<QUrl>());
   QVERIFY(Control<QLineEdit>(*ui.window, "数据保存地址")->toolTip().isEmpty());
+}
+
+void SavedCopyTest::nothingThatOpensItIsSaid_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<QString>("message");  // under the program folder: %1
+  QTest::newRow("page") << kOpenPage << "无法打开网页：没有程序能打开 %1/index0.html";
+  QTest::newRow("data folder") << kOpenDataFolder << "无法打开数据文件夹：没有程序能打开 %1/index0data/";
+}
+
+// When the desktop has nothing that takes the copy, a message box says so.
+void SavedCopyTest::nothingThatOpensItIsSaid() {
+  QFETCH(QString, action);
+  QFETCH(QString, message);
+  TestServer server;
+  server.Serve("/page.html", "<p>saved</p>");
+  WindowUnderTest ui;
+  int tries = 0;
+  ui.window->SetUrlOpener([&](const QUrl&) { return ++tries, false; });
+  RunToEnd(ui, server.Url("/page.html"));
+
+  const std::optional<lumivex::test::MessageSeen> seen =
+      lumivex::test::CatchMessage([&] { ui.window->findChild<QAction*>(action)->trigger(); });
+
+  QCOMPARE(tries, 1);
+  QVERIFY(seen.has_value());
+  QCOMPARE(seen->caption, QStringLiteral("信息："));
+  QCOMPARE(seen->text, message.arg(ui.Home()));
 }
 
 QTEST_MAIN(SavedCopyTest)

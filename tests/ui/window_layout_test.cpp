@@ -53,6 +53,7 @@ class WindowLayoutTest : public QObject {
   void recommendationPageIsBundled();
   void linkOpensChatPageOnDesktop();
   void startUpAssignsDefaultPath();
+  void statusBoxTakesTheRoomOfALargerWindow();
 };
 
 void WindowLayoutTest::frame() {
@@ -62,12 +63,14 @@ void WindowLayoutTest::frame() {
   QVERIFY(flags.testFlag(Qt::Window));
   QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
   QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
-  QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-  QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-  QCOMPARE(ui.window->minimumSize(), ui.window->maximumSize());
-  // A client area just inside the outer 582 × 430, holding every control.
+  QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  // A first client area just inside the outer 582 × 430, holding every
+  // control; it is also the smallest, and the window may grow past it.
   QVERIFY(ui.window->width() < 582 && ui.window->width() >= 568);
   QVERIFY(ui.window->height() < 430 && ui.window->height() >= 392);
+  QCOMPARE(ui.window->minimumSize(), ui.window->size());
+  QVERIFY(ui.window->maximumWidth() > 4000 && ui.window->maximumHeight() > 4000);
   QVERIFY(ui.window->windowIcon().availableSizes().size() >= 3);
 }
 
@@ -84,7 +87,9 @@ void WindowLayoutTest::controlsInPlace_data() {
   QTest::newRow("粘贴") << "粘贴" << "" << QRect(352, 109, 64, 20) << "粘 贴";
   QTest::newRow("超级链接框1") << "超级链接框1" << "" << QRect(413, 108, 154, 22) << QString();
   QTest::newRow("分组框1") << "分组框1" << "" << QRect(8, 130, 560, 208) << "运行状态";
-  QTest::newRow("运行状态") << "运行状态" << "分组框1" << QRect(8, 15, 544, 184) << "";
+  QTest::newRow("运行状态") << "运行状态" << "分组框1" << QRect(8, 15, 544, 160) << "";
+  QTest::newRow("进度条") << "进度条" << "分组框1" << QRect(8, 179, 200, 18) << QString();
+  QTest::newRow("进度") << "进度" << "分组框1" << QRect(214, 179, 338, 18) << "";
   QTest::newRow("主页面保存地址") << "主页面保存地址" << "" << QRect(8, 345, 472, 20) << QString();
   QTest::newRow("主页面保存地址按钮") << "主页面保存地址按钮" << "" << QRect(448, 346, 32, 20) << "……";
   QTest::newRow("开始下载") << "开始下载" << "" << QRect(487, 345, 80, 47) << "开始下载";
@@ -162,6 +167,41 @@ void WindowLayoutTest::startUpAssignsDefaultPath() {
   QVERIFY(counter.open(QIODevice::ReadOnly));
   QCOMPARE(counter.readAll(), QByteArray("1"));
   QVERIFY(!ui.window->RunInProgress());
+}
+
+// Made larger, or maximised, the window gives what it gains to the status box;
+// the paths, buttons and progress keep to the bottom and right edges; back at
+// its first size every control is at its first place.
+void WindowLayoutTest::statusBoxTakesTheRoomOfALargerWindow() {
+  WindowUnderTest ui;
+  const QSize first = ui.window->size();
+  const auto place = [&](const char* name) {
+    return ui.window->findChild<QWidget*>(QString::fromUtf8(name))->geometry();
+  };
+  const QRect statusBefore = place("运行状态");
+  const QRect startBefore = place("开始下载");
+  const QRect dataPathBefore = place("数据保存地址");
+  const QRect labelBefore = place("标签3");
+
+  ui.window->resize(first + QSize(300, 200));
+
+  QCOMPARE(place("运行状态").size(), statusBefore.size() + QSize(300, 200));
+  QCOMPARE(place("开始下载"), startBefore.translated(300, 200));
+  QCOMPARE(place("数据保存地址"), dataPathBefore.adjusted(0, 200, 300, 200));
+  QCOMPARE(place("进度条").y(), 179 + 200);
+  QCOMPARE(place("标签3"), labelBefore);
+  for (const char* name : {"开始下载", "数据保存地址", "主页面保存地址按钮", "粘贴", "超级链接框1"}) {
+    QVERIFY2(ui.window->rect().contains(place(name)), name);
+  }
+
+  ui.window->showMaximized();
+  QTRY_VERIFY(ui.window->isMaximized());
+  QVERIFY(place("运行状态").height() >= statusBefore.height());
+
+  ui.window->showNormal();
+  ui.window->resize(first);
+  QTRY_COMPARE(place("运行状态"), statusBefore);
+  QCOMPARE(place("开始下载"), startBefore);
 }
 
 QTEST_MAIN(WindowLayoutTest)

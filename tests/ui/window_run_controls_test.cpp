@@ -4,8 +4,10 @@
 #include <atomic>
 #include <thread>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTest>
 
 #include "ui/window_run_controls.h"
@@ -21,8 +23,12 @@ struct Boxes {
   QLineEdit mainPagePath;
   QLineEdit dataPath;
   QPlainTextEdit status;
+  QProgressBar progressBar;
+  QLabel progressLabel;
 
-  RunBoxes ForRun() { return RunBoxes{&pageAddress, &mainPagePath, &dataPath, &status}; }
+  RunBoxes ForRun() {
+    return RunBoxes{&pageAddress, &mainPagePath, &dataPath, &status, &progressBar, &progressLabel};
+  }
 };
 
 // Runs `work` on a thread of its own while this thread keeps its events going.
@@ -46,6 +52,7 @@ class WindowRunControlsTest : public QObject {
   void workerCallsReachTheBoxes();
   void callsOnWindowThreadActAtOnce();
   void closeLetsWaitingWorkerGo();
+  void progressNeverHoldsTheWorker();
 };
 
 void WindowRunControlsTest::workerCallsReachTheBoxes() {
@@ -102,6 +109,29 @@ void WindowRunControlsTest::closeLetsWaitingWorkerGo() {
   QCOMPARE(boxes.mainPagePath.text(), QString());
   controls.SetDataPath("/after-close/");
   QCOMPARE(boxes.dataPath.text(), QString());
+}
+
+// Progress reports return at once even while the window's thread is busy;
+// once it gets to them, it shows the latest, those in between dropped.
+void WindowRunControlsTest::progressNeverHoldsTheWorker() {
+  Boxes boxes;
+  WindowRunControls controls(boxes.ForRun());
+  std::thread worker([&] {
+    for (int done = 0; done <= 500; ++done) controls.ReportProgress({done, 500, std::uint64_t(done) * 2048, done == 500});
+  });
+  // The window's thread runs no events until the worker is through.
+  worker.join();
+  QCOMPARE(boxes.progressLabel.text(), QString());
+
+  QTRY_COMPARE(boxes.progressLabel.text(), QStringLiteral("已完成 500 / 500 个文件，1.0 MB"));
+  QCOMPARE(boxes.progressBar.maximum(), 500);
+  QCOMPARE(boxes.progressBar.value(), 500);
+
+  // Closed, the boxes take no more figures.
+  controls.Close();
+  OnWorker([&] { controls.ReportProgress({1, 2, 0, false}); });
+  QTest::qWait(50);
+  QCOMPARE(boxes.progressBar.value(), 500);
 }
 
 QTEST_MAIN(WindowRunControlsTest)

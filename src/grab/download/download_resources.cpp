@@ -32,7 +32,9 @@ class Passes {
     for (const ReferenceSite& site : page.sites) {
       const PlannedFetch* fetch = plan_.Add(site, Text::FromBytesUpToZero(site.written), page.base);
       if (fetch) fetches_.Request(fetch->key, fetch->url);
+      if (fetch) ++record_.plannedFiles;
     }
+    record_.Changed();
   }
 
   void Reserve(const std::string& key) { plan_.Reserve(key); }
@@ -45,6 +47,7 @@ class Passes {
       for (std::size_t i = 0; i < list.size(); ++i) {
         const PlannedFetch fetch = list[i];
         Consume(fetch);
+        record_.Changed();
       }
     }
   }
@@ -77,6 +80,7 @@ class Passes {
     AppendStatus(controls_, DownloadLine(fetch.reference, reason));
     if (!reason.empty()) {
       ++record_.failures;
+      record_.failedList.push_back({fetch.url, reason});
       return;
     }
     ++record_.savedFiles;
@@ -102,6 +106,7 @@ class Passes {
       const PlannedFetch* found =
           plan_.Add(site, ReportedFromStylesheet(fetch.reference, site.written), stylesheet.base);
       if (found) fetches_.Request(found->key, found->url);
+      if (found) ++record_.plannedFiles;
     }
     record_.stylesheets.push_back(std::move(stylesheet));
   }

@@ -2,10 +2,12 @@
 // list files and the summary stand on.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "grab/download/failed_reference.h"
 #include "grab/names/resolve.h"
 #include "grab/scan/collectors.h"
 
@@ -35,6 +37,13 @@ struct RunRecord {
   int savedFiles = 0;       // the page included
   int failures = 0;
   std::uint64_t bytesSaved = 0;
+  std::vector<FailedReference> failedList;  // one per failed address, in log order
+  int plannedFiles = 0;                     // resource fetches planned so far
+  // Told after the figures above change; the run's progress report listens.
+  std::function<void()> changed;
+  void Changed() const {
+    if (changed) changed();
+  }
 
   // The outcome of the address a site of `document` names; nullptr when none.
   const AddressOutcome* OutcomeFor(const SavedDocument& document, const ReferenceSite& site) const;

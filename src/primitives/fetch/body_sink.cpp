@@ -25,6 +25,7 @@ bool MemoryBody::Append(std::string_view bytes) {
 bool FileBody::Append(std::string_view bytes) {
   if (!WriteAt(fd_, size_, bytes.data(), bytes.size())) return false;
   size_ += static_cast<off_t>(bytes.size());
+  if (received_) *received_ += bytes.size();
   return true;
 }
 

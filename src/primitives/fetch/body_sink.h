@@ -33,15 +33,17 @@ class MemoryBody final : public BodyDestination {
   std::string bytes_;
 };
 
-// Appends to an open file descriptor, which the caller owns.
+// Appends to an open file descriptor, which the caller owns. `received`,
+// when given, is increased by every byte kept (a session's running tally).
 class FileBody final : public BodyDestination {
  public:
-  explicit FileBody(int fd) : fd_(fd) {}
+  explicit FileBody(int fd, std::uint64_t* received = nullptr) : fd_(fd), received_(received) {}
   bool Append(std::string_view bytes) override;
 
  private:
   int fd_;
   off_t size_ = 0;
+  std::uint64_t* received_;
 };
 
 // Why the sink stopped a transfer.

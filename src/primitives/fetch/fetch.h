@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "primitives/text/text.h"
 
@@ -31,6 +33,14 @@ struct FetchSettings {
   std::chrono::milliseconds deadline{0};
   // Never use an environment proxy (tests talk to loopback).
   bool noProxy = false;
+  // The User-Agent sent; kUserAgent unless the user asks otherwise.
+  std::string userAgent = kUserAgent;
+  // Further request lines, each "Name: value", sent after ours; one that names
+  // Accept or Connection takes the place of ours, one naming User-Agent
+  // overrides userAgent.
+  std::vector<std::string> extraHeaders;
+  // False: any certificate is taken (a server of an internal site with its own).
+  bool verifyPeer = true;
 };
 
 enum class FetchError {

@@ -8,8 +8,9 @@
 
 namespace lumivex::detail {
 
-FetchJob::FetchJob(FetchId id, const Text& url, const Text& folder, const FetchSettings& settings)
-    : id_(id), url_(url), folder_(folder), settings_(settings), host_(HostKey(url.view())) {}
+FetchJob::FetchJob(FetchId id, const Text& url, const Text& folder, const FetchSettings& settings,
+                   std::uint64_t* received)
+    : id_(id), url_(url), folder_(folder), settings_(settings), host_(HostKey(url.view())), received_(received) {}
 
 FetchJob::~FetchJob() {
   CloseBody();
@@ -27,7 +28,7 @@ CURL* FetchJob::Start(CURLSH* share) {
     FinishWith(FetchError::Other);
     return nullptr;
   }
-  body_ = std::make_unique<FileBody>(file_.file.get());
+  body_ = std::make_unique<FileBody>(file_.file.get(), received_);
   transfer_ = std::make_unique<Transfer>(url_, settings_, *body_);
   if (transfer_->Refusal() != FetchError::None) {
     FinishWith(transfer_->Refusal());

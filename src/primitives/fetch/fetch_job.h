@@ -16,7 +16,9 @@ namespace lumivex::detail {
 
 class FetchJob {
  public:
-  FetchJob(FetchId id, const Text& url, const Text& folder, const FetchSettings& settings);
+  // `received`, when given, counts every body byte this job keeps.
+  FetchJob(FetchId id, const Text& url, const Text& folder, const FetchSettings& settings,
+           std::uint64_t* received = nullptr);
   ~FetchJob();  // a file never taken is removed
   FetchJob(const FetchJob&) = delete;
   FetchJob& operator=(const FetchJob&) = delete;
@@ -53,6 +55,7 @@ class FetchJob {
   std::unique_ptr<Transfer> transfer_;
   FetchedFile outcome_;
   bool finished_ = false;
+  std::uint64_t* received_ = nullptr;
 };
 
 }  // namespace lumivex::detail

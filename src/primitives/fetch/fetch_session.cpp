@@ -28,6 +28,9 @@ struct FetchSession::State {
   detail::FetchQueue queue;
   std::deque<FetchId> unreported;  // finished, in the order they finished
   FetchId nextId = 1;
+  std::uint64_t bytesReceived = 0;  // grown by the jobs' bodies
+  std::uint64_t bytesTold = 0;      // what the listener was last told of
+  std::function<void()> progressListener;
 
   explicit State(FetchLimits sessionLimits) : limits(sessionLimits) {
     detail::EnsureCurlInitialised();
@@ -95,6 +98,12 @@ struct FetchSession::State {
     return static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, kPollCeilingMs));
   }
 
+  void TellProgress() {
+    if (!progressListener || bytesReceived == bytesTold) return;
+    bytesTold = bytesReceived;
+    progressListener();
+  }
+
   std::optional<FetchId> NextUnreported() {
     while (!unreported.empty()) {
       const FetchId id = unreported.front();
@@ -111,7 +120,7 @@ FetchSession::~FetchSession() = default;
 
 FetchId FetchSession::Queue(const Text& url, const Text& folder, const FetchSettings& settings) {
   const FetchId id = state_->nextId++;
-  auto job = std::make_unique<detail::FetchJob>(id, url, folder, settings);
+  auto job = std::make_unique<detail::FetchJob>(id, url, folder, settings, &state_->bytesReceived);
   state_->queue.Push(id, job->host());
   state_->jobs.emplace(id, std::move(job));
   return id;
@@ -137,6 +146,7 @@ std::optional<FetchId> FetchSession::WaitForNext() {
     int running = 0;
     curl_multi_perform(state.multi.get(), &running);
     state.CollectEnded();
+    state.TellProgress();
     if (!state.unreported.empty()) {
       // The next requests go out before the caller handles this outcome, so a
       // kept connection does not idle while it does.
@@ -152,6 +162,12 @@ std::optional<FetchId> FetchSession::WaitForNext() {
 bool FetchSession::Finished(FetchId id) const {
   const detail::FetchJob* job = state_->Find(id);
   return job && job->Finished();
+}
+
+std::uint64_t FetchSession::BytesReceived() const { return state_->bytesReceived; }
+
+void FetchSession::SetProgressListener(std::function<void()> listener) {
+  state_->progressListener = std::move(listener);
 }
 
 FetchedFile FetchSession::Take(FetchId id) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,13 @@ class FetchSession {
   // The outcome of a finished fetch; hands over its file, so call it once.
   // An id that has not finished, or was taken already, gives FetchError::Other.
   FetchedFile Take(FetchId id);
+
+  // Body bytes received by every fetch of the session so far, as kept
+  // (decoded), counted as they arrive.
+  std::uint64_t BytesReceived() const;
+  // Called from within WaitForNext whenever BytesReceived() has grown, so
+  // that the owner can show a long download as it comes. Empty: none.
+  void SetProgressListener(std::function<void()> listener);
 
  private:
   struct State;

@@ -1,5 +1,7 @@
 #include "primitives/fetch/request_shape.h"
 
+#include <cctype>
+
 #include "primitives/fetch/fetch.h"
 #include "primitives/fetch/url_encoding.h"
 
@@ -15,22 +17,47 @@ bool IsFetchableAddress(std::string_view url) {
   return scheme == "http" || scheme == "https";
 }
 
-CurlList RequestHeaders() {
-  CurlList headers(curl_slist_append(nullptr, "Accept: */*"));
-  if (!headers) return headers;
+CurlList RequestHeaders(const FetchSettings& settings) {
+  CurlList headers;
+  const auto append = [&headers](const std::string& line) {
+    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    if (grown && !headers) headers.reset(grown);
+    return grown != nullptr;
+  };
+  const auto givenByUser = [&settings](std::string_view name) {
+    for (const std::string& line : settings.extraHeaders) {
+      if (HeaderNameIs(line, name)) return true;
+    }
+    return false;
+  };
+  if (!givenByUser("Accept") && !append("Accept: */*")) return nullptr;
   // An HTTP/1.0 request closes its connection after the answer unless it
   // asks otherwise; asking lets the next fetch to the same host skip the
   // connect (and the TLS handshake). Spelled as the browsers of HTTP/1.0
   // days sent it: some servers compare the token letter for letter.
-  if (!curl_slist_append(headers.get(), "Connection: Keep-Alive")) return nullptr;
+  if (!givenByUser("Connection") && !append("Connection: Keep-Alive")) return nullptr;
+  for (const std::string& line : settings.extraHeaders) {
+    if (!append(line)) return nullptr;
+  }
   return headers;
 }
 
-void ApplyRequestShape(CURL* curl, const std::string& url, curl_slist* headers) {
+bool HeaderNameIs(std::string_view line, std::string_view name) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon != name.size()) return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(name[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void ApplyRequestShape(CURL* curl, const std::string& url, curl_slist* headers, const FetchSettings& settings) {
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, settings.userAgent.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);

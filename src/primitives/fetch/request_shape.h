@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "primitives/fetch/curl_handles.h"
+#include "primitives/fetch/fetch.h"
 
 namespace lumivex::detail {
 
@@ -18,10 +19,15 @@ inline constexpr long kMaxRedirects = 10;
 // anything else is refused before a request is made.
 bool IsFetchableAddress(std::string_view url);
 
-// The extra request headers; the list must outlive the transfer.
-CurlList RequestHeaders();
+// Whether the request line `line` ("Name: value") carries the header `name`
+// (letter case ignored).
+bool HeaderNameIs(std::string_view line, std::string_view name);
+
+// The extra request headers: ours, then the settings' own (which take the
+// place of ours of the same name); the list must outlive the transfer.
+CurlList RequestHeaders(const FetchSettings& settings);
 
 // `url` is the address as PrepareUrlForRequest gave it.
-void ApplyRequestShape(CURL* curl, const std::string& url, curl_slist* headers);
+void ApplyRequestShape(CURL* curl, const std::string& url, curl_slist* headers, const FetchSettings& settings);
 
 }  // namespace lumivex::detail

@@ -14,15 +14,16 @@ Transfer::Transfer(const Text& url, const FetchSettings& settings, BodyDestinati
   }
   EnsureCurlInitialised();
   curl_.reset(curl_easy_init());
-  headers_ = RequestHeaders();
+  headers_ = RequestHeaders(settings);
   if (!curl_ || !headers_) {
     refusal_ = FetchError::Other;
     return;
   }
   requestUrl_ = PrepareUrlForRequest(url.view());
-  ApplyRequestShape(curl_.get(), requestUrl_, headers_.get());
+  ApplyRequestShape(curl_.get(), requestUrl_, headers_.get(), settings);
   ApplyLimits(curl_.get(), settings);
   ApplyTrustStore(curl_.get());
+  ApplyCertificateCheck(curl_.get(), settings);
   sink_ = std::make_unique<BodySink>(curl_.get(), destination, settings.maxBodyBytes);
 }
 

@@ -45,4 +45,10 @@ void ApplyTrustStore(CURL* curl) {
   }
 }
 
+void ApplyCertificateCheck(CURL* curl, const FetchSettings& settings) {
+  if (settings.verifyPeer) return;
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+}
+
 }  // namespace lumivex::detail

@@ -14,4 +14,8 @@ void ApplyLimits(CURL* curl, const FetchSettings& settings);
 // environment variables, so SSL_CERT_FILE and SSL_CERT_DIR are handed over.
 void ApplyTrustStore(CURL* curl);
 
+// With settings.verifyPeer false, neither the certificate's signer nor the
+// name it is made out to is checked.
+void ApplyCertificateCheck(CURL* curl, const FetchSettings& settings);
+
 }  // namespace lumivex::detail

@@ -413,5 +413,29 @@ TEST(FetchSession, LargeBodiesStreamToDisk) {
   RecordProperty("peakGrowthKiB", static_cast<int>(grownKiB));
 }
 
+// The session counts body bytes as they arrive and tells its listener, from
+// within WaitForNext, while a slow body is still coming.
+TEST(FetchSession, CountsBodyBytesAsTheyArrive) {
+  TestServer server;
+  server.Serve("/quick", "0123456789");
+  server.Drip("/slow", std::string(30, 's'), 20ms);
+  TempDir dir;
+  FetchSession session;
+  std::vector<std::uint64_t> told;
+  session.SetProgressListener([&] { told.push_back(session.BytesReceived()); });
+  session.Queue(T(server.Url("/quick")), T(dir.path()), LocalSettings());
+  session.Queue(T(server.Url("/slow")), T(dir.path()), LocalSettings());
+
+  for (const auto& [id, file] : TakeAll(session)) DiscardTemporaryFile(file.temporaryPath);
+
+  EXPECT_EQ(session.BytesReceived(), 40u);
+  ASSERT_FALSE(told.empty());
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+  EXPECT_EQ(std::adjacent_find(told.begin(), told.end()), told.end()) << "told only when the count grew";
+  EXPECT_EQ(told.back(), 40u);
+  EXPECT_GE(std::count_if(told.begin(), told.end(), [](std::uint64_t n) { return n > 10 && n < 40; }), 10)
+      << "the dripping body is seen byte by byte";
+}
+
 }  // namespace
 }  // namespace lumivex
