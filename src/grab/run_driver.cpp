@@ -59,7 +59,7 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
   Sites().swap(document.sites);
 
   if (options.beforeOfflineCheck) options.beforeOfflineCheck();
-  outcome.offline = CheckCopy(outcome.mainPagePath, PathsOf(record.stylesheets));
+  outcome.offline = CheckCopy(outcome.mainPagePath, PathsOf(record.stylesheets), PathsOf(record.documents));
   AppendStatus(controls, OfflineCheckLine(outcome.offline));
 }
 

@@ -11,13 +11,15 @@
 
 namespace lumivex {
 
-// A saved file whose references are rewritten: the page or a stylesheet.
+// A saved file whose references are rewritten: the page, a framed document
+// or a stylesheet.
 struct SavedDocument {
   Text path;         // the file on disk
   Text address;      // where it was fetched from, after redirects
   PageBase base;     // what its references resolve against
   bool isPage = false;
   Sites sites;       // every reference in it, with its span
+  Text reference;    // a framed document: its reference as the log shows it
 };
 
 // What became of one address.
@@ -35,6 +37,7 @@ struct RunRecord {
   int savedFiles = 0;       // the page included
   int failures = 0;
   std::uint64_t bytesSaved = 0;
+  std::vector<SavedDocument> documents;  // framed documents, in the order they were saved
 
   // The outcome of the address a site of `document` names; nullptr when none.
   const AddressOutcome* OutcomeFor(const SavedDocument& document, const ReferenceSite& site) const;

@@ -1,0 +1,39 @@
+#include "grab/scan/frame_sites.h"
+
+#include "grab/scan/character_references.h"
+#include "grab/scan/site_recording.h"
+
+namespace lumivex {
+namespace {
+
+Span InRaw(const DecodedText& decoded, Span span) {
+  return {decoded.rawOffset[span.begin], decoded.rawOffset[span.end]};
+}
+
+// The srcdoc's value is HTML escaped as an attribute: decoded once, it is a
+// document of its own, scanned by every collector. Its references resolve
+// against the page's base, so they are sites of the page.
+void RecordSrcdocSites(const ScannedPage& page, Span value, const ScanContext& scan, Sites& sites) {
+  if (scan.srcdocDepth >= kMaxSrcdocDepth) return;
+  const DecodedText decoded = DecodeCharacterReferences(value.In(page.text), value.begin);
+  ScanContext inner = scan;
+  ++inner.srcdocDepth;
+  for (ReferenceSite& site : CollectPageReferences(ScanPage(decoded.text), inner)) {
+    site.value = InRaw(decoded, site.value);
+    for (Span& attribute : site.dropWhenLocal) attribute = InRaw(decoded, attribute);
+    ++site.srcdocLevels;
+    sites.push_back(std::move(site));
+  }
+}
+
+}  // namespace
+
+void RecordFrameSites(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
+  if (tag.name != "frame" && tag.name != "iframe") return;
+  // A browser shows the srcdoc, even an empty one, and never loads the src.
+  const HtmlAttribute* srcdoc = tag.name == "iframe" ? tag.Find("srcdoc") : nullptr;
+  RecordAttribute(page, tag.Find("src"), srcdoc == nullptr ? Pass::Frames : Pass::LinkOnly, scan, sites);
+  if (srcdoc != nullptr && srcdoc->hasValue) RecordSrcdocSites(page, srcdoc->value, scan, sites);
+}
+
+}  // namespace lumivex
