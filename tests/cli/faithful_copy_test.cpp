@@ -205,7 +205,7 @@ const std::vector<FaithfulPage> kPages = {
                      "{{SITE}}/frames/img/deep.png",      "{{OTHER}}/news/css/main.css",
                      "{{OTHER}}/news/img/paper.png",      "{{OTHER}}/news/img/photo.png"},
      .fixture = "legacy"},
-    // iframes of both origins, one named twice, and srcdoc documents whose
+    // iframes of both origins, one named twice, one showing a picture, and srcdoc documents whose
     // references (a style block, a picture, a stylesheet, a frame) resolve
     // against the page; the src of an iframe with an srcdoc is never loaded.
     {.name = "Iframes",

@@ -36,6 +36,13 @@ TEST(RecordFrameSites, FramesAreDocumentsAndSrcdocIsReadInsideItsAttribute) {
        {{"a.asp?x=1", Pass::Frames, 0, "a.asp?x=1"},
         {"b.html", Pass::Frames, 0, "b.html"},
         {"c.html", Pass::LinkOnly, 0, "c.html"}}},
+      {"a picture, a PDF or a text file in a frame is a resource that keeps its name",
+       R"(<iframe src="img/a.PNG?v=1"></iframe><iframe src=doc.pdf#page=2></iframe><frame src=notes.txt>)"
+       R"(<iframe src="img.png/"></iframe>)",
+       {{"img/a.PNG?v=1", Pass::Others, 0, "img/a.PNG?v=1"},
+        {"doc.pdf#page=2", Pass::Others, 0, "doc.pdf#page=2"},
+        {"notes.txt", Pass::Others, 0, "notes.txt"},
+        {"img.png/", Pass::Frames, 0, "img.png/"}}},
       {"an srcdoc takes the place of the src, which stays a link",
        R"(<iframe src="never.html" srcdoc="<img src=&quot;p.png&quot;>"></iframe>)",
        {{"never.html", Pass::LinkOnly, 0, "never.html"}, {"p.png", Pass::Images, 1, "p.png"}}},
