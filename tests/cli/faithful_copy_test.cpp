@@ -95,6 +95,8 @@ struct FaithfulPage {
   // The folder under tests/fixtures/ whose www/, static/ and secure/ are served.
   std::string fixture = "faithful";
   std::vector<FixtureRoute> routes{};
+  // Everything the page names is there: the run ends with no failure (0).
+  bool complete = false;
 };
 
 const std::vector<FaithfulPage> kPages = {
@@ -238,20 +240,32 @@ const std::vector<FaithfulPage> kPages = {
                 {Host::Site, "/portal/weather.php?city=%B1%B1%BE%A9&size=s", "routes/portal/sunny.png",
                  "image/png"}}},
     // A modern build: a <base href>, an extensionless stylesheet, a picture
-    // with a very long query, and lazy-loading attributes that a small script
-    // moves into place. Needs the "read" branch (base href, lazy-loading
-    // attributes) and the "names" branch (a stylesheet saved as .css, names
-    // of at most 200 bytes).
+    // with a very long query, lazy-loading attributes that a small script
+    // moves into place, an empty stylesheet and script, a script string
+    // joining two font addresses (a guess that fails), image-set() with a
+    // bare string, an @font-face src list, and @import with layer(),
+    // supports() and media; the run must end with no failure. Needs the
+    // "read" branch (base href, lazy-loading attributes, image-set, empty
+    // files, guesses) and the "names" branch (a stylesheet saved as .css,
+    // names of at most 200 bytes).
     {.name = "ModernBuild",
      .path = "/app/index.html",
      .fetchedOnce = {"{{SITE}}/app/theme/css",               "{{SITE}}/app/static/css/app.css?v=5f3a9c",
                      "{{SITE}}/app/static/img/theme-bg.png", "{{SITE}}/app/static/img/hero.png",
                      "{{SITE}}/app/static/img/lazy-1.png",   "{{SITE}}/app/static/img/lazy-2.png",
                      "{{SITE}}/app/static/img/lazy-2@2x.png", "{{SITE}}/app/static/img/lazy-bg.png",
+                     "{{SITE}}/app/static/css/custom.css",   "{{SITE}}/app/static/js/app.js",
+                     "{{SITE}}/app/static/css/layers.css",   "{{SITE}}/app/static/css/grid.css",
+                     "{{SITE}}/app/static/css/wide.css",     "{{SITE}}/app/static/fonts/blocks.ttf",
+                     "{{SITE}}/app/static/img/set-fallback.png", "{{SITE}}/app/static/img/set-1x.png",
+                     "{{SITE}}/app/static/img/set-2x.png",   "{{SITE}}/app/static/img/wset-1x.png",
+                     "{{SITE}}/app/static/img/wset-2x.png",  "{{SITE}}/app/static/img/layer.png",
+                     "{{SITE}}/app/static/img/grid.png",     "{{SITE}}/app/static/img/wide.png",
                      "{{SITE}}/app/static/img/pixel.png?w=64&h=64&fit=crop&q=80&sig=ba1c71fc7b9dde14dd2c3c65be888197ceebd247c2b3a82a8892dc683546ba1c71fc7b9dde14dd2c3c65be888197ceebd247c2b3a82a8892dc683546ba1c71fc7b9dde14dd2c3c65be888197ceebd247c2b3a82a8892dc683546ba1c71fc7b9dde14dd2c3c65be888197ceebd247c2b3a82a8892dc683546"},
      .neverFetched = {"{{SITE}}/app/css/app.css?v=5f3a9c", "{{SITE}}/app/img/hero.png"},
      .fixture = "legacy",
-     .routes = {{Host::Site, "/app/theme/css", "routes/app/theme.css", "text/css"}}},
+     .routes = {{Host::Site, "/app/theme/css", "routes/app/theme.css", "text/css"}},
+     .complete = true},
 };
 
 // ---------------------------------------------------------------------------
@@ -806,6 +820,7 @@ TEST_P(FaithfulCopyTest, CopyOpensFromDiskExactlyAsTheOriginal) {
   ASSERT_FALSE(copy.run.timedOut) << "lumivex-cli did not finish\n" << copy.run.out;
   // Some pages name missing resources on purpose: saved, with failures (3).
   ASSERT_TRUE(copy.run.exitCode == 0 || copy.run.exitCode == 3) << copy.run.out << copy.run.err;
+  if (page.complete) EXPECT_EQ(copy.run.exitCode, 0) << copy.run.out;
   const std::string* originalPage = copy.site.Served(Host::Site, page.path);
   ASSERT_NE(originalPage, nullptr);
   ExpectOriginalIntegrityHolds(copy, *originalPage);
