@@ -6,9 +6,9 @@
 namespace lumivex {
 
 // Counts every reference in the saved page, stylesheets and framed documents
-// (read as pages, srcdoc included): a local file that
-// exists (relative to the file it stands in; query and fragment aside), one
-// that is missing, or an address on the network. Values that name nothing
+// (read as pages, srcdoc included): a local file that exists (relative to the
+// file it stands in; query and fragment aside), one that is missing, or an
+// address on the network. Values that name nothing
 // (fragments, data:, javascript:, mailto:) and strings of script text are not
 // counted.
 OfflineCheck CheckCopy(const Text& mainPagePath, const std::vector<Text>& stylesheetPaths,
