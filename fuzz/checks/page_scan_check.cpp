@@ -18,7 +18,8 @@ Fault CheckSites(std::string_view text, const Sites& sites, const char* scannedA
     if (!Inside(site.value, text)) {
       return where + " lies outside the input of " + std::to_string(text.size()) + " bytes";
     }
-    if (CleanedValue(site.value.In(text)) != site.written) {
+    // A site inside an srcdoc was read from the decoded attribute.
+    if (site.srcdocLevels == 0 && CleanedValue(site.value.In(text)) != site.written) {
       return where + ": the span " + Printable(site.value.In(text)) + " does not clean to the recorded " +
              Printable(site.written);
     }

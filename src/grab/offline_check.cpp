@@ -45,7 +45,8 @@ void Count(const ReferenceSite& site, const fs::path& folder, OfflineCheck& chec
 
 }  // namespace
 
-OfflineCheck CheckCopy(const Text& mainPagePath, const std::vector<Text>& stylesheetPaths) {
+OfflineCheck CheckCopy(const Text& mainPagePath, const std::vector<Text>& stylesheetPaths,
+                       const std::vector<Text>& framedDocumentPaths) {
   OfflineCheck check;
   const Bytes page = ReadWholeFile(mainPagePath);
   const fs::path pageFolder = fs::path(mainPagePath.str()).parent_path();
@@ -55,6 +56,11 @@ OfflineCheck CheckCopy(const Text& mainPagePath, const std::vector<Text>& styles
     for (const ReferenceSite& site : CollectStylesheetReferences(stylesheet.view(), ScanContext{0})) {
       Count(site, fs::path(path.str()).parent_path(), check);
     }
+  }
+  for (const Text& path : framedDocumentPaths) {
+    const Bytes document = ReadWholeFile(path);
+    const fs::path folder = fs::path(path.str()).parent_path();
+    ForEachPageReference(ScanPage(document.view()), [&](const ReferenceSite& site) { Count(site, folder, check); });
   }
   return check;
 }

@@ -59,9 +59,10 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
   // The check reads the copy back: what the run held of the page goes first.
   std::string().swap(page.bytes);
   Sites().swap(document.sites);
+  for (SavedDocument& framed : record.documents) Sites().swap(framed.sites);
 
   if (options.beforeOfflineCheck) options.beforeOfflineCheck();
-  outcome.offline = CheckCopy(outcome.mainPagePath, PathsOf(record.stylesheets));
+  outcome.offline = CheckCopy(outcome.mainPagePath, PathsOf(record.stylesheets), PathsOf(record.documents));
   AppendStatus(controls, OfflineCheckLine(outcome.offline));
 }
 

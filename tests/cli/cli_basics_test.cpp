@@ -49,8 +49,9 @@ std::string ClosedAddress() {
   return "http://127.0.0.1:" + std::to_string(freePort) + "/page.html";
 }
 
+// The frames step's header, then the passes'.
 const char* const kPassHeaders =
-    "开始下载CSS文件\n开始下载JS文件\n开始下载IMG图片\n开始下载网页内CSS背景图片\n"
+    "开始下载框架网页\n开始下载CSS文件\n开始下载JS文件\n开始下载IMG图片\n开始下载网页内CSS背景图片\n"
     "开始下载网页内SWF文件\n开始下载其他资源\n开始下载CSS文件内背景图片\n";
 
 TEST_F(CliTest, PrintsTheStatusLogAndSavesWhereOutputSays) {

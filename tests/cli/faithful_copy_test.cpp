@@ -1,7 +1,8 @@
 // Copies of modern pages that must open from disk exactly as the originals
-// look. Each page of tests/fixtures/faithful/ is served live (the page's site,
-// a second origin and an HTTPS origin), copied with lumivex-cli, and opened in
-// headless Chromium twice: served, then from disk with the servers gone.
+// look. Each page of tests/fixtures/faithful/ and tests/fixtures/legacy/ is
+// served live (the page's site, a second origin and an HTTPS origin), copied
+// with lumivex-cli, and opened in headless Chromium twice: served, then from
+// disk with the servers gone.
 //
 // For every page: the two pictures are the same to the pixel; the copy loads
 // from disk everything the original loaded; the copy asks the network for
@@ -59,6 +60,15 @@ struct AttributeCheck {
   bool kept;
 };
 
+// An address answered only as a browser asks for it, path and query exactly
+// (a legacy script that reads its query); the body is a file of the fixture.
+struct FixtureRoute {
+  Host host;
+  std::string target;  // path and query as a browser sends them
+  std::string file;    // under the fixture's folder
+  std::string contentType;
+};
+
 struct FaithfulPage {
   std::string name;
   std::string path;  // on the page's site
@@ -82,6 +92,11 @@ struct FaithfulPage {
   // loaded (the tab's icons): on a busy machine it may end before it opens
   // them from the copy. Their links are still checked by the reference scan.
   std::vector<std::string> loadedAtTheBrowsersPace{};
+  // The folder under tests/fixtures/ whose www/, static/ and secure/ are served.
+  std::string fixture = "faithful";
+  std::vector<FixtureRoute> routes{};
+  // Everything the page names is there: the run ends with no failure (0).
+  bool complete = false;
 };
 
 const std::vector<FaithfulPage> kPages = {
@@ -175,6 +190,82 @@ const std::vector<FaithfulPage> kPages = {
      .keptVerbatim = {"<param name=\"flashvars\" value=\"clip=intro&amp;autoplay=false\">",
                       "flashvars=\"clip=intro&amp;autoplay=false\""},
      .inCopy = {"imgpick.svg#red\"", "imgpick.svg#green\"", "imgpick.svg#blue)"}},
+
+    // The pages of tests/fixtures/legacy/: sites as people meet them.
+    //
+    // A frameset of legacy server pages (frames named .asp), nested three
+    // levels, one frame of another origin, a frame naming the page itself and
+    // a first-level document framed again on the third level.
+    {.name = "Frameset",
+     .path = "/frames/index.html",
+     .fetchedOnce = {"{{SITE}}/frames/top.asp?part=head", "{{SITE}}/frames/menu/left.asp",
+                     "{{SITE}}/frames/menu/sub/inner.asp", "{{SITE}}/frames/deep.asp",
+                     "{{OTHER}}/news/main.html",          "{{SITE}}/frames/css/top.css",
+                     "{{SITE}}/frames/img/band.png",      "{{SITE}}/frames/img/logo.png",
+                     "{{SITE}}/frames/menu/img/menu-bg.png", "{{SITE}}/frames/menu/img/dot.png",
+                     "{{SITE}}/frames/menu/sub/inner.css", "{{SITE}}/frames/menu/sub/note.png",
+                     "{{SITE}}/frames/img/deep.png",      "{{OTHER}}/news/css/main.css",
+                     "{{OTHER}}/news/img/paper.png",      "{{OTHER}}/news/img/photo.png"},
+     .fixture = "legacy"},
+    // iframes of both origins, one named twice, one showing a picture, and srcdoc documents whose
+    // references (a style block, a picture, a stylesheet, a frame) resolve
+    // against the page; the src of an iframe with an srcdoc is never loaded.
+    {.name = "Iframes",
+     .path = "/embed/index.html",
+     .fetchedOnce = {"{{SITE}}/embed/widgets/weather.html", "{{SITE}}/embed/widgets/weather.css",
+                     "{{SITE}}/embed/widgets/sun.png",      "{{SITE}}/embed/img/cloud.png",
+                     "{{OTHER}}/ads/banner.html",           "{{OTHER}}/ads/img/ad.png",
+                     "{{SITE}}/embed/img/tile.png",         "{{SITE}}/embed/img/badge.png",
+                     "{{SITE}}/embed/css/card.css",         "{{SITE}}/embed/css/stripe.png"},
+     .neverFetched = {"{{SITE}}/embed/widgets/never.html"},
+     .inCopy = {"Card &amp; weather"},
+     .fixture = "legacy"},
+    // A GBK portal: Chinese file names in paths, "&amp;" in addresses, a
+    // stylesheet and a picture that a script answers only for the exact
+    // decoded query (the picture's query in GBK). Needs the "read" branch
+    // (character references, path as UTF-8 and query in the page's charset)
+    // and the "names" branch (a stylesheet saved as .css).
+    {.name = "GbkPortal",
+     .path = "/portal/index.asp",
+     .fetchedOnce = {"{{SITE}}/portal/skin/style.php?theme=blue&v=2",
+                     "{{SITE}}/portal/skin/img/nav.png",
+                     "{{SITE}}/upload/%E5%9B%BE%E7%89%87/%E6%A8%AA%E5%B9%85.png",
+                     "{{SITE}}/upload/%E5%9B%BE%E7%89%87/%E5%BA%95%E7%BA%B9.png",
+                     "{{SITE}}/portal/img/%E8%A1%A8%E6%A0%BC.png",
+                     "{{SITE}}/portal/weather.php?city=%B1%B1%BE%A9&size=s"},
+     .neverFetched = {"{{SITE}}/portal/skin/style.php?theme=blue&amp;v=2"},
+     .keptVerbatim = {"&amp; "},
+     .fixture = "legacy",
+     .routes = {{Host::Site, "/portal/skin/style.php?theme=blue&v=2", "routes/portal/style.css", "text/css"},
+                {Host::Site, "/portal/weather.php?city=%B1%B1%BE%A9&size=s", "routes/portal/sunny.png",
+                 "image/png"}}},
+    // A modern build: a <base href>, an extensionless stylesheet, a picture
+    // with a very long query, lazy-loading attributes that a small script
+    // moves into place, an empty stylesheet and script, a script string
+    // joining two font addresses (a guess that fails), image-set() with a
+    // bare string, an @font-face src list, and @import with layer(),
+    // supports() and media; the run must end with no failure. Needs the
+    // "read" branch (base href, lazy-loading attributes, image-set, empty
+    // files, guesses) and the "names" branch (a stylesheet saved as .css,
+    // names of at most 200 bytes).
+    {.name = "ModernBuild",
+     .path = "/app/index.html",
+     .fetchedOnce = {"{{SITE}}/app/theme/css",               "{{SITE}}/app/static/css/app.css?v=5f3a9c",
+                     "{{SITE}}/app/static/img/theme-bg.png", "{{SITE}}/app/static/img/hero.png",
+                     "{{SITE}}/app/static/img/lazy-1.png",   "{{SITE}}/app/static/img/lazy-2.png",
+                     "{{SITE}}/app/static/img/lazy-2@2x.png", "{{SITE}}/app/static/img/lazy-bg.png",
+                     "{{SITE}}/app/static/css/custom.css",   "{{SITE}}/app/static/js/app.js",
+                     "{{SITE}}/app/static/css/layers.css",   "{{SITE}}/app/static/css/grid.css",
+                     "{{SITE}}/app/static/css/wide.css",     "{{SITE}}/app/static/fonts/blocks.ttf",
+                     "{{SITE}}/app/static/img/set-fallback.png", "{{SITE}}/app/static/img/set-1x.png",
+                     "{{SITE}}/app/static/img/set-2x.png",   "{{SITE}}/app/static/img/wset-1x.png",
+                     "{{SITE}}/app/static/img/wset-2x.png",  "{{SITE}}/app/static/img/layer.png",
+                     "{{SITE}}/app/static/img/grid.png",     "{{SITE}}/app/static/img/wide.png",
+                     "{{SITE}}/app/static/img/pixel.png?w=64&h=64&fit=crop&q=80&sig=ba1c71fc7b9dde14dd2c3c65be888197ceebd247c2b3a82a8892dc683546ba1c71fc7b9dde14dd2c3c65be888197ceebd247c2b3a82a8892dc683546ba1c71fc7b9dde14dd2c3c65be888197ceebd247c2b3a82a8892dc683546ba1c71fc7b9dde14dd2c3c65be888197ceebd247c2b3a82a8892dc683546"},
+     .neverFetched = {"{{SITE}}/app/css/app.css?v=5f3a9c", "{{SITE}}/app/img/hero.png"},
+     .fixture = "legacy",
+     .routes = {{Host::Site, "/app/theme/css", "routes/app/theme.css", "text/css"}},
+     .complete = true},
 };
 
 // ---------------------------------------------------------------------------
@@ -416,6 +507,8 @@ bool IsLoadedLinkRel(const std::string& rel) {
   return false;
 }
 
+std::vector<Reference> PageReferences(const std::string& html);
+
 void AddTagReferences(const Tag& tag, std::vector<Reference>& references) {
   const std::string where = "<" + tag.name + ">";
   for (const auto& [name, raw] : tag.attributes) {
@@ -425,15 +518,25 @@ void AddTagReferences(const Tag& tag, std::vector<Reference>& references) {
       for (const std::string& found : ScanStyle(value).references) {
         references.push_back({found, Use::Loaded, attributeWhere});
       }
-    } else if (name == "srcset") {
+    } else if (name == "data-src" || name == "data-original" || name == "data-lazy-src" || name == "data-lazy" ||
+               name == "data-bg" || name == "data-background") {
+      // What lazy loaders move into src or a background once the page runs.
+      references.push_back({Trim(value), Use::Loaded, attributeWhere});
+    } else if (name == "srcset" || name == "data-srcset" || name == "data-lazy-srcset") {
       std::istringstream candidates(value);
       for (std::string candidate; std::getline(candidates, candidate, ',');) {
         const std::string trimmed = Trim(candidate);
         references.push_back({trimmed.substr(0, trimmed.find_first_of(" \t\n")), Use::Loaded, attributeWhere});
       }
     } else if (name == "src") {
-      const bool frame = tag.name == "iframe" || tag.name == "frame";
-      references.push_back({Trim(value), frame ? Use::Followed : Use::Loaded, attributeWhere});
+      // A frame's document is loaded with the page, unless an srcdoc takes its place.
+      const bool followed = tag.name == "iframe" && tag.Attribute("srcdoc") != nullptr;
+      references.push_back({Trim(value), followed ? Use::Followed : Use::Loaded, attributeWhere});
+    } else if (name == "srcdoc") {
+      for (Reference& inner : PageReferences(value)) {
+        inner.where = attributeWhere + " " + inner.where;
+        references.push_back(std::move(inner));
+      }
     } else if (name == "poster" || name == "background" || name == "xlink:href" ||
                (name == "data" && tag.name == "object")) {
       references.push_back({Trim(value), Use::Loaded, attributeWhere});
@@ -467,8 +570,14 @@ std::vector<Reference> PageReferences(const std::string& html) {
 
 class PageCopy {
  public:
-  explicit PageCopy(const FaithfulPage& page) : page_(page) {
+  explicit PageCopy(const FaithfulPage& page)
+      : site(std::string(LUMIVEX_TESTS_DIR) + "/fixtures/" + page.fixture), page_(page) {
     for (const FixtureRedirect& redirect : kRedirects) site.Redirect(redirect.host, redirect.path, redirect.location);
+    for (const FixtureRoute& route : page.routes) {
+      site.ServeExactly(route.host, route.target,
+                        std::string(LUMIVEX_TESTS_DIR) + "/fixtures/" + page.fixture + "/" + route.file,
+                        route.contentType);
+    }
     run = CopyWithCli(site, PageUrl(), pagePath, home, dir.path());
     runRequests = site.Requests();
   }
@@ -509,12 +618,15 @@ class PageCopy {
     return OnFixture(url, host, path) && ServerHas(host, path);
   }
 
-  // Every text file the copy is made of: the page and each stylesheet.
+  // Every text file the copy is made of: the page, each stylesheet and each
+  // framed document.
   std::vector<std::string> CopiedTextFiles() const {
     std::vector<std::string> files = {pagePath};
     std::error_code ignored;
     for (const auto& entry : fs::recursive_directory_iterator(copyFolder, ignored)) {
-      if (entry.is_regular_file() && entry.path().extension() == ".css") files.push_back(entry.path().string());
+      const fs::path& path = entry.path();
+      if (!entry.is_regular_file() || path == pagePath) continue;
+      if (path.extension() == ".css" || path.extension() == ".html") files.push_back(path.string());
     }
     return files;
   }
@@ -535,7 +647,7 @@ class PageCopy {
   }
 
   TempDir dir;
-  FixtureSite site{std::string(LUMIVEX_TESTS_DIR) + "/fixtures/faithful"};
+  FixtureSite site;
   std::string home = dir.path() + "/home";
   std::string copyFolder = dir.path() + "/copy";
   std::string pagePath = copyFolder + "/index.html";
@@ -580,11 +692,23 @@ void ExpectOriginalIntegrityHolds(const PageCopy& copy, const std::string& origi
   }
 }
 
-// Is this opened file of the copy the one the server sent? Stylesheets are
+// What stays of a document when its links are rewritten: its tags, in order,
+// and its style blocks without their references.
+std::string DocumentShape(const std::string& html) {
+  const PageParts parts = ReadPage(html);
+  std::string shape;
+  for (const Tag& tag : parts.tags) shape += "<" + tag.name + ">";
+  for (const std::string& block : parts.styleBlocks) shape += ScanStyle(block).skeleton;
+  return shape;
+}
+
+// Is this opened file of the copy the one the server sent? Framed documents
+// are rewritten too, so only their shape must agree. Stylesheets are
 // rewritten, so only their text outside the references must agree.
 bool SameResource(const std::string& copiedFile, const std::string& servedPath, const std::string& served) {
   const std::string copied = ReadFileContents(copiedFile);
   if (copied == served) return true;
+  if (fs::path(copiedFile).extension() == ".html") return DocumentShape(copied) == DocumentShape(served);
   return fs::path(servedPath).extension() == ".css" && ScanStyle(copied).skeleton == ScanStyle(served).skeleton;
 }
 
@@ -627,13 +751,19 @@ void ExpectEveryReferenceResolves(const PageCopy& copy) {
   for (const std::string& file : copy.CopiedTextFiles()) {
     const std::string text = ReadFileContents(file);
     std::vector<Reference> references;
-    if (file == copy.pagePath) {
+    if (fs::path(file).extension() == ".html") {
       references = PageReferences(text);
     } else {
       for (const std::string& found : ScanStyle(text).references) references.push_back({found, Use::Loaded, "url()"});
     }
     const std::string folder = fs::path(file).parent_path().string();
     const std::string shortName = fs::relative(file, copy.copyFolder).string();
+    if (fs::path(file).extension() == ".html") {
+      for (const Tag& tag : ReadPage(text).tags) {
+        EXPECT_FALSE(tag.name == "base" && tag.Attribute("href") != nullptr)
+            << shortName << " keeps a <base href>: its local links lead elsewhere";
+      }
+    }
     for (const Reference& reference : references) {
       const std::string& value = reference.value;
       if (value.empty() || value[0] == '#') continue;
@@ -690,6 +820,7 @@ TEST_P(FaithfulCopyTest, CopyOpensFromDiskExactlyAsTheOriginal) {
   ASSERT_FALSE(copy.run.timedOut) << "lumivex-cli did not finish\n" << copy.run.out;
   // Some pages name missing resources on purpose: saved, with failures (3).
   ASSERT_TRUE(copy.run.exitCode == 0 || copy.run.exitCode == 3) << copy.run.out << copy.run.err;
+  if (page.complete) EXPECT_EQ(copy.run.exitCode, 0) << copy.run.out;
   const std::string* originalPage = copy.site.Served(Host::Site, page.path);
   ASSERT_NE(originalPage, nullptr);
   ExpectOriginalIntegrityHolds(copy, *originalPage);

@@ -22,6 +22,9 @@ std::string ContentType(const fs::path& file) {
       {".mjs", "text/javascript"},           {".webmanifest", "application/manifest+json"},
       {".webm", "video/webm"},               {".wav", "audio/wav"},
       {".vtt", "text/vtt"},
+      // Legacy server pages: the page's own <meta> names its charset.
+      {".asp", "text/html"},                 {".php", "text/html"},
+      {".jpg", "image/jpeg"},
   };
   const auto found = kTypes.find(file.extension().string());
   return found == kTypes.end() ? "application/octet-stream" : found->second;
@@ -37,6 +40,20 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 std::string WithCapitalScheme(std::string url) {
   for (std::size_t at = 0; at < url.find(':'); ++at) url[at] = static_cast<char>(std::toupper(url[at]));
   return url;
+}
+
+std::string PercentDecoded(const std::string& text) {
+  std::string decoded;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && at + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[at + 2]))) {
+      decoded += static_cast<char>(std::stoi(text.substr(at + 1, 2), nullptr, 16));
+      at += 2;
+    } else {
+      decoded += text[at];
+    }
+  }
+  return decoded;
 }
 
 }  // namespace
@@ -70,6 +87,7 @@ std::string FixtureSite::FillIn(std::string text) const {
 }
 
 void FixtureSite::ServeFolder(Host host, const std::string& folder) {
+  if (!fs::is_directory(folder)) return;  // a fixture may have no second or HTTPS site
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     const std::string path = "/" + fs::relative(entry.path(), folder).generic_string();
@@ -77,6 +95,14 @@ void FixtureSite::ServeFolder(Host host, const std::string& folder) {
     Server(host)->Serve(path, Reply{200, body, ContentType(entry.path()), {{"Access-Control-Allow-Origin", "*"}}});
     served_[{host, path}] = std::move(body);
   }
+}
+
+void FixtureSite::ServeExactly(Host host, const std::string& target, const std::string& file,
+                               const std::string& contentType) {
+  std::string body = FillIn(ReadFileContents(file));
+  Server(host)->Serve(target, Reply{200, body, contentType, {{"Access-Control-Allow-Origin", "*"}}});
+  std::string path = target.substr(0, target.find('?'));
+  served_[{host, PercentDecoded(path)}] = std::move(body);
 }
 
 void FixtureSite::Redirect(Host host, const std::string& path, const std::string& location) {

@@ -46,6 +46,11 @@ class FixtureSite {
   const std::string* Served(Host host, std::string_view path) const;
   const std::string& CaFile() const { return authority_.CaFile(); }
 
+  // Answers exactly `target` (path and query as a browser sends them) on
+  // `host` with `file` (placeholders filled in) as `contentType`; the same
+  // path with any other query stays unanswered (404).
+  void ServeExactly(Host host, const std::string& target, const std::string& file, const std::string& contentType);
+
   // Answers `path` on `host` with a 302 to `location` (placeholders filled in).
   void Redirect(Host host, const std::string& path, const std::string& location);
 

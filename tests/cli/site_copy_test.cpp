@@ -61,6 +61,7 @@ const std::vector<std::string> kExpectedLog = {
     "开始获取网页编码",
     "网页编码为： UTF-8",
     "{{SITE}}/shop/index.html 下载成功！",
+    "开始下载框架网页",
     "开始下载CSS文件",
     "css/main.css 下载成功！",
     "/styles/theme.css 下载成功！",

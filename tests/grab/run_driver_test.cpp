@@ -25,8 +25,9 @@ std::vector<std::string> StatusLines(MemoryControls& controls) {
   return test::SplitLines(controls.StatusText().str());
 }
 
+// The frames step comes first: framed documents are fetched before the passes.
 const std::vector<std::string> kEmptyPasses = {
-    "开始下载CSS文件",         "开始下载JS文件",        "开始下载IMG图片",
+    "开始下载框架网页",          "开始下载CSS文件",         "开始下载JS文件",        "开始下载IMG图片",
     "开始下载网页内CSS背景图片", "开始下载网页内SWF文件", "开始下载其他资源",
     "开始下载CSS文件内背景图片",
 };

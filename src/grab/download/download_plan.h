@@ -38,6 +38,10 @@ class DownloadPlan {
 
   std::vector<PlannedFetch>& ListOf(Pass pass) { return passes_[static_cast<std::size_t>(pass)]; }
 
+  // A framed document's address joins the run's addresses: the name it is
+  // saved under (from `urlForName`), or nullptr when the run knows it already.
+  const Text* NameDocument(const std::string& key, const Text& urlForName);
+
  private:
   std::array<std::vector<PlannedFetch>, kFetchPasses.size()> passes_;
   std::unordered_set<std::string> known_;

@@ -2,6 +2,7 @@
 
 #include "grab/download/download_plan.h"
 #include "grab/download/download_report.h"
+#include "grab/download/framed_documents.h"
 #include "grab/download/resource_fetches.h"
 #include "grab/names/address_key.h"
 #include "grab/names/address.h"
@@ -38,6 +39,21 @@ class Passes {
   }
 
   void Reserve(const std::string& key) { plan_.Reserve(key); }
+
+  void FetchFramedDocuments(const SavedDocument& page) {
+    DownloadFramedDocuments(controls_, fetches_, plan_, page, {dataPath_, locations_.dataFolderName}, options_,
+                            record_);
+  }
+
+  // A framed document's references join the page's passes; relative ones are
+  // reported from its folder, as a stylesheet's are.
+  void PlanFramed(const SavedDocument& document) {
+    for (const ReferenceSite& site : document.sites) {
+      const PlannedFetch* fetch =
+          plan_.Add(site, ReportedFromStylesheet(document.reference, site.written), document.base);
+      if (fetch) fetches_.Request(fetch->key, fetch->url);
+    }
+  }
 
   void Run() {
     for (std::size_t p = 0; p < kFetchPasses.size(); ++p) {
@@ -145,7 +161,9 @@ void DownloadResources(RunControls& controls, FetchSession& session, const Saved
 
   Passes passes(controls, session, locations, options, record);
   RecordThePageItself(page, pageAddress, record, passes);
+  passes.FetchFramedDocuments(page);
   passes.Plan(page);
+  for (const SavedDocument& document : record.documents) passes.PlanFramed(document);
   passes.Run();
 }
 

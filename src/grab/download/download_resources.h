@@ -8,11 +8,12 @@
 
 namespace lumivex {
 
-// Plans the passes from `page`'s references, creates the data folder (a path
-// that is a symbolic link or a file is refused with one status line, and
-// nothing is saved), runs the passes — stylesheets with their imports,
-// scripts, images, page backgrounds, Flash movies, other resources — and then
-// the backgrounds of the saved stylesheets. Fills `record`.
+// Creates the data folder (a path that is a symbolic link or a file is
+// refused with one status line, and nothing is saved), copies the framed
+// documents (DownloadFramedDocuments), plans the passes from the references
+// of `page` and of those documents, runs the passes — stylesheets with their
+// imports, scripts, images, page backgrounds, Flash movies, other resources —
+// and then the backgrounds of the saved stylesheets. Fills `record`.
 void DownloadResources(RunControls& controls, FetchSession& session, const SavedDocument& page,
                        const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record);
 

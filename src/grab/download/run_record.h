@@ -13,13 +13,15 @@
 
 namespace lumivex {
 
-// A saved file whose references are rewritten: the page or a stylesheet.
+// A saved file whose references are rewritten: the page, a framed document
+// or a stylesheet.
 struct SavedDocument {
   Text path;         // the file on disk
   Text address;      // where it was fetched from, after redirects
   PageBase base;     // what its references resolve against
   bool isPage = false;
   Sites sites;       // every reference in it, with its span
+  Text reference;    // a framed document: its reference as the log shows it
 };
 
 // What became of one address.
@@ -44,6 +46,7 @@ struct RunRecord {
   void Changed() const {
     if (changed) changed();
   }
+  std::vector<SavedDocument> documents;  // framed documents, in the order they were saved
 
   // The outcome of the address a site of `document` names; nullptr when none.
   const AddressOutcome* OutcomeFor(const SavedDocument& document, const ReferenceSite& site) const;

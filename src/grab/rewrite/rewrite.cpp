@@ -21,6 +21,26 @@ std::string WithoutSpaces(std::string_view address) {
   return escaped;
 }
 
+// A value written into an srcdoc attribute, escaped as any quoting of the
+// attribute needs; once for each srcdoc level it stands inside.
+std::string EscapedForSrcdoc(std::string value, int levels) {
+  for (int level = 0; level < levels; ++level) {
+    std::string escaped;
+    for (const char c : value) {
+      switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&#39;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        default: escaped += c;
+      }
+    }
+    value = std::move(escaped);
+  }
+  return value;
+}
+
 // The new value of a site whose address has `outcome` (nullptr: none).
 std::optional<std::string> ValueFor(const SavedDocument& document, const ReferenceSite& site,
                                     const AddressOutcome* outcome) {
@@ -75,7 +95,9 @@ void Rewrite(RunControls& controls, const SavedDocument& document, std::string_v
 
 std::optional<std::string> RewrittenValue(const SavedDocument& document, const ReferenceSite& site,
                                           const RunRecord& record) {
-  return ValueFor(document, site, record.OutcomeFor(document, site));
+  std::optional<std::string> value = ValueFor(document, site, record.OutcomeFor(document, site));
+  if (value && site.srcdocLevels > 0) return EscapedForSrcdoc(std::move(*value), site.srcdocLevels);
+  return value;
 }
 
 void RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
@@ -85,6 +107,10 @@ void RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_
   for (const SavedDocument& stylesheet : record.stylesheets) {
     const Bytes bytes = ReadWholeFile(stylesheet.path);
     Rewrite(controls, stylesheet, bytes.view(), record, maxBytes);
+  }
+  for (const SavedDocument& framed : record.documents) {
+    const Bytes bytes = ReadWholeFile(framed.path);
+    Rewrite(controls, framed, bytes.view(), record, maxBytes);
   }
 }
 

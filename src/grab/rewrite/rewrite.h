@@ -12,10 +12,11 @@
 namespace lumivex {
 
 // In `page` (whose saved bytes are `pageBytes`) and in each saved stylesheet
-// of `record`, every reference to a saved address becomes its local link (the
-// fragment kept), and every other relative or root-relative reference its
-// absolute address, so nothing in the copy points at a missing local file.
-// Tags whose target is now local lose integrity and crossorigin. Strings in
+// and framed document of `record`, every reference to a saved address becomes
+// its local link (the fragment kept), and every other relative or
+// root-relative reference its absolute address, so nothing in the copy points
+// at a missing local file. A value inside an srcdoc attribute is escaped for
+// the attribute. Tags whose target is now local lose integrity and crossorigin. Strings in
 // script text change only when they name a saved file. A file that would grow
 // past `maxBytes` is left as saved, with a status line.
 void RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,

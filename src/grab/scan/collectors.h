@@ -22,6 +22,7 @@ using Sites = std::deque<ReferenceSite>;
 
 struct ScanContext {
   int pauseMs = 1;  // pause per recorded reference; 0: none
+  int srcdocDepth = 0;  // srcdoc documents the scan stands inside
 };
 
 // A page to collect from; the scan runs as the collectors ask for it and keeps
@@ -46,8 +47,9 @@ void CollectFlashMovies(const ScannedPage& page, const ScanContext& scan, Sites&
 // <input type="image">, <object data>, <embed src>, SVG <image href>.
 void CollectOtherResources(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 // Addresses a browser reads without loading them with the page (<a href>,
-// <form action>, <iframe src> …), and the address-like strings of script
-// text (fetched with the other resources when they name a resource file).
+// <form action> …), and the address-like strings of script text (fetched with
+// the other resources when they name a resource file); the documents of
+// <frame src> and <iframe src>, and the references of <iframe srcdoc>.
 void CollectPageLinks(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 
 // Every collector above, from one scan, in the order of the passes.

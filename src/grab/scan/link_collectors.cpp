@@ -4,6 +4,7 @@
 
 #include "grab/scan/ascii.h"
 #include "grab/scan/collector_parts.h"
+#include "grab/scan/frame_sites.h"
 #include "grab/scan/script_strings.h"
 #include "grab/scan/site_recording.h"
 #include "grab/scan/srcset.h"
@@ -60,8 +61,7 @@ constexpr std::array kResourceAttributes = {
 // (tag, attribute) pairs that name an address the browser only follows.
 constexpr std::array kLinkAttributes = {
     TagAttribute{"a", "href"},          TagAttribute{"area", "href"},
-    TagAttribute{"form", "action"},     TagAttribute{"iframe", "src"},
-    TagAttribute{"frame", "src"},       TagAttribute{"button", "formaction"},
+    TagAttribute{"form", "action"},     TagAttribute{"button", "formaction"},
     TagAttribute{"input", "formaction"},
 };
 
@@ -87,6 +87,7 @@ void PageLink(const ScannedPage& page, const HtmlTag& tag, const ScanContext& sc
   for (const TagAttribute& pair : kLinkAttributes) {
     if (tag.name == pair.tag) RecordAttribute(page, tag.Find(pair.attribute), Pass::LinkOnly, scan, sites);
   }
+  RecordFrameSites(page, tag, scan, sites);
 }
 
 // A script that sets an image or a stylesheet by its path loads it with the

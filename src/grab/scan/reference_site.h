@@ -19,6 +19,7 @@ enum class Pass {
   StylesheetBackgrounds,  // url() inside saved stylesheets
   LinkOnly,               // read as an address but never fetched: <a href>, <form action> …
   ScriptText,             // a string in script text that names no resource file: never fetched
+  Frames,                 // <frame src>, <iframe src>: fetched as documents before the passes
 };
 
 struct ReferenceSite {
@@ -32,6 +33,10 @@ struct ReferenceSite {
   // Attributes of the same tag that must go when the target is saved locally
   // (integrity and crossorigin: a browser refuses such a file opened from disk).
   std::vector<Span> dropWhenLocal;
+  // How many srcdoc attributes the site stands inside: `value` is its span in
+  // the raw text, `written` was read from the decoded document, and a new
+  // value is escaped once for each level before it is written back.
+  int srcdocLevels = 0;
 };
 
 // Values that name nothing to fetch or rewrite: empty, "#…", "data:",

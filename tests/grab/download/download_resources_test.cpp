@@ -29,13 +29,16 @@ class DownloadResourcesTest : public ::testing::Test {
   std::string mainPage = home.path() + "/copy.html";
   std::string data = home.path() + "/copydata/";
 
-  // The log of a run after the main page's four lines.
+  // The log of a run after the main page's four lines and the frames step's
+  // header (these pages have no frames; the header's place is pinned by the
+  // run driver's and the framed documents' tests).
   std::vector<std::string> RunAndLog(RunOptions options = test::QuickRunOptions()) {
     MemoryControls controls(Text(server.Url("/site/page.html").c_str()), Text(mainPage.c_str()));
     JobState job;
     outcome = RunGrab(controls, job, options);
     std::vector<std::string> log = test::SplitLines(controls.StatusText().str());
     log.erase(log.begin(), log.begin() + 4);
+    if (!log.empty() && log.front() == "开始下载框架网页") log.erase(log.begin());
     return log;
   }
 

@@ -1,0 +1,118 @@
+#include "grab/download/framed_documents.h"
+
+#include "grab/download/download_report.h"
+#include "grab/names/address.h"
+#include "grab/names/address_key.h"
+#include "grab/scan/ascii.h"
+#include "primitives/files/files.h"
+
+namespace lumivex {
+namespace {
+
+struct FrameToFetch {
+  Text reference;  // as reported and listed
+  Text url;        // fetched, without its fragment
+  std::string key;
+  Text name;
+};
+
+bool IsWebAddress(std::string_view url) {
+  return ascii::WordAt(url, 0, "http://") || ascii::WordAt(url, 0, "https://");
+}
+
+// The frames of `document` whose documents the run does not know yet, in
+// document order, each address once.
+std::vector<FrameToFetch> FramesOf(const SavedDocument& document, DownloadPlan& plan) {
+  std::vector<FrameToFetch> frames;
+  for (const ReferenceSite& site : document.sites) {
+    if (site.pass != Pass::Frames || HasControlByte(site.written)) continue;
+    const Text written = Text::FromBytesUpToZero(site.written);
+    if (BeginsWithScheme(site.written) && !IsWebAddress(site.written)) continue;  // ftp:, file: …
+    const Text url = ResolveUrl(written, document.base);
+    if (!IsWebAddress(url.view())) continue;
+    FrameToFetch frame;
+    frame.url = Text::FromBytesUpToZero(SplitFragment(url.view()).address);
+    frame.key = AddressKey(url.view());
+    const Text* name = plan.NameDocument(frame.key, DocumentNamingUrl(frame.url));
+    if (name == nullptr) continue;
+    frame.name = *name;
+    frame.reference = document.isPage ? written : ReportedFromStylesheet(document.reference, site.written);
+    frames.push_back(std::move(frame));
+  }
+  return frames;
+}
+
+// Fetches one framed document in its turn, saves and reports it; a saved one
+// is read back and scanned.
+void SaveFrame(RunControls& controls, ResourceFetches& fetches, const FrameToFetch& frame,
+               const FramedDocumentPlace& place, const RunOptions& options, RunRecord& record) {
+  FetchedFile fetched = fetches.Await(frame.key, frame.url);
+  Text reason = FailureReason(fetched);
+  if (reason.empty() && record.bytesSaved + fetched.size > options.runByteBudget) reason = kTooMuchData;
+  const Text path = ConcatText(place.dataPath, frame.name);
+  if (reason.empty() && !CommitTemporaryFile(fetched.temporaryPath, path)) reason = kCannotWrite;
+  if (!reason.empty() && !fetched.temporaryPath.empty()) DiscardTemporaryFile(fetched.temporaryPath);
+  AppendStatus(controls, DownloadLine(frame.reference, reason));
+  if (!reason.empty()) {
+    ++record.failures;
+    record.failedList.push_back({frame.url, reason});
+    record.Changed();
+    return;
+  }
+  ++record.savedFiles;
+  record.bytesSaved += fetched.size;
+  record.entryList.Append(frame.reference);
+  record.outcomes[frame.key] = {true, ConcatText(LinkPath(place.dataFolderName), frame.name), frame.name};
+  record.Changed();
+
+  SavedDocument document;
+  document.path = path;
+  document.address = fetched.finalUrl.empty() ? frame.url : fetched.finalUrl;
+  document.base = PageBaseFor(DeriveSiteRoot(document.address), document.address);
+  document.reference = frame.reference;
+  const std::string text = ReadWholeFile(path).Release();
+  document.sites = CollectPageReferences(ScanPage(text), ScanContext{options.scanPauseMs});
+  record.documents.push_back(std::move(document));
+}
+
+}  // namespace
+
+void DownloadFramedDocuments(RunControls& controls, ResourceFetches& fetches, DownloadPlan& plan,
+                             const SavedDocument& page, const FramedDocumentPlace& place,
+                             const RunOptions& options, RunRecord& record) {
+  AppendStatus(controls, "开始下载框架网页");
+  std::vector<FrameToFetch> level = FramesOf(page, plan);
+  for (int depth = 1; !level.empty(); ++depth) {
+    // A level's documents are all fetched at once and reported in order.
+    for (const FrameToFetch& frame : level) fetches.Request(frame.key, frame.url);
+    record.plannedFiles += static_cast<int>(level.size());
+    record.Changed();
+    const std::size_t first = record.documents.size();
+    for (const FrameToFetch& frame : level) SaveFrame(controls, fetches, frame, place, options, record);
+    level.clear();
+    if (depth == kMaxFrameDepth) break;
+    for (std::size_t i = first; i < record.documents.size(); ++i) {
+      for (FrameToFetch& frame : FramesOf(record.documents[i], plan)) level.push_back(std::move(frame));
+    }
+  }
+}
+
+Text DocumentNamingUrl(const Text& url) {
+  std::string named(url.view());
+  const std::size_t query = std::min(named.find('?'), named.size());
+  const std::size_t hostStart = named.find("://");
+  const std::size_t pathStart = hostStart == std::string::npos ? 0 : named.find('/', hostStart + 3);
+  if (pathStart == std::string::npos || pathStart >= query) {
+    named.insert(query, "/index.html");  // "http://host" or "http://host?q"
+    return Text::FromBytesUpToZero(named);
+  }
+  const std::string path = ascii::Lowered(std::string_view(named).substr(pathStart, query - pathStart));
+  if (path.ends_with('/')) {
+    named.insert(query, "index.html");
+  } else if (!path.ends_with(".html") && !path.ends_with(".htm")) {
+    named.insert(query, ".html");
+  }
+  return Text::FromBytesUpToZero(named);
+}
+
+}  // namespace lumivex

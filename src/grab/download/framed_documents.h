@@ -1,0 +1,38 @@
+// The documents a page's frames name, copied before the passes: fetched,
+// saved as .html in the data folder and scanned by the page's collectors, so
+// that their resources join the passes with the page's.
+#pragma once
+
+#include "grab/download/download_plan.h"
+#include "grab/download/resource_fetches.h"
+#include "grab/download/run_record.h"
+#include "grab/run_controls.h"
+#include "grab/run_options.h"
+
+namespace lumivex {
+
+// Frames inside framed documents are followed this many levels deep.
+inline constexpr int kMaxFrameDepth = 3;
+
+// Where the framed documents go and how they are linked.
+struct FramedDocumentPlace {
+  Text dataPath;        // the data folder, with its last "/"
+  Text dataFolderName;  // its name as the page links it, with its last "/"
+};
+
+// Logs "开始下载框架网页"; then, level by level, fetches the http and https
+// documents that the frames of `page` and of the documents already saved
+// name, each address once (an address the plan knows, such as the page
+// itself, is linked, not fetched), saves each under a name ending in ".html",
+// reports it, and appends it with its references to `record.documents`.
+// Frames of the third level's documents are not followed.
+void DownloadFramedDocuments(RunControls& controls, ResourceFetches& fetches, DownloadPlan& plan,
+                             const SavedDocument& page, const FramedDocumentPlace& place,
+                             const RunOptions& options, RunRecord& record);
+
+// The address a framed document is named after: `url` with "index.html" after
+// a path that ends in "/", else ".html" after a path not ending in ".html" or
+// ".htm", so the saved name ends in ".html" and a browser shows it from disk.
+Text DocumentNamingUrl(const Text& url);
+
+}  // namespace lumivex
