@@ -149,29 +149,33 @@ TEST_F(DownloadResourcesTest, StylesheetOfAnotherOriginResolvesAgainstItself) {
   EXPECT_EQ(server.RequestCount("/img/x.png"), 0u) << "the page's own site was asked";
 }
 
-// What fails is said, nothing is saved for it, and the run goes on.
+// What fails is said, nothing is saved for it, and the run goes on. An empty
+// 200 is no failure: it is saved as the empty file it is.
 TEST_F(DownloadResourcesTest, FailuresAreReportedAndNothingIsSaved) {
   server.Serve("/site/page.html",
                "<link rel=stylesheet href=css/gone.css><img src=empty.gif><img src=nobody.gif>"
-               "<img src=\"a\x1b]0;x\x07.gif\"><img src=ok.gif>");
+               "<img src=reset.gif><img src=\"a\x1b]0;x\x07.gif\"><img src=ok.gif>");
   server.Serve("/site/empty.gif", Reply{204, "", "image/gif", {}});
+  server.Serve("/site/reset.gif", Reply{205, "", "image/gif", {}});
   server.Serve("/site/nobody.gif", Reply{200, "", "image/gif", {}});
   server.Serve("/site/ok.gif", "ok");
   const std::vector<std::string> expected = {
       "开始下载CSS文件",          "css/gone.css 下载失败！（HTTP 404）",
       "开始下载JS文件",           "开始下载IMG图片",
-      "empty.gif 下载失败！（HTTP 204）", "nobody.gif 下载失败！（HTTP 200）",
-      "ok.gif 下载成功！",         "开始下载网页内CSS背景图片",
-      "开始下载网页内SWF文件",     "开始下载其他资源",
-      "开始下载CSS文件内背景图片",
+      "empty.gif 下载失败！（HTTP 204）", "nobody.gif 下载成功！",
+      "reset.gif 下载失败！（HTTP 205）", "ok.gif 下载成功！",
+      "开始下载网页内CSS背景图片", "开始下载网页内SWF文件",
+      "开始下载其他资源",          "开始下载CSS文件内背景图片",
   };
   const std::vector<std::string> log = RunAndLog();
   EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + expected.size()), expected);
-  EXPECT_EQ(ReadFileContents(home.path() + "/temp.txt"), "ok.gif\r\n");
+  EXPECT_EQ(ReadFileContents(home.path() + "/temp.txt"), "nobody.gif\r\nok.gif\r\n");
   EXPECT_EQ(ReadFileContents(home.path() + "/temp_css.txt"), "");
   EXPECT_FALSE(std::filesystem::exists(data + "cssgone.css"));
   EXPECT_FALSE(std::filesystem::exists(data + "shop.testempty.gif"));
   EXPECT_EQ(outcome.failures, 3);
+  EXPECT_TRUE(std::filesystem::exists(data + "sitenobody.gif"));
+  EXPECT_EQ(ReadFileContents(data + "sitenobody.gif"), "");
 }
 
 // Past the run's byte budget the remaining references are not fetched.
