@@ -17,4 +17,9 @@ inline const Text kEmptyPage = "网页为空";
 // "<reference> 下载成功！" for an empty reason, else "<reference> 下载失败！（<reason>）".
 Text DownloadLine(const Text& reference, const Text& failureReason);
 
+// "<reference> 未下载（由脚本文字猜测的地址：<reason>）": an address guessed
+// from a script's text that brought nothing. The copy lacks nothing a browser
+// asks for, so it is no failure (and quiet runs do not show it).
+Text GuessNotFoundLine(const Text& reference, const Text& failureReason);
+
 }  // namespace lumivex

@@ -74,6 +74,10 @@ class Passes {
     if (reason.empty() && !CommitTemporaryFile(fetched.temporaryPath, path)) reason = kCannotWrite;
     if (!reason.empty() && !fetched.temporaryPath.empty()) DiscardTemporaryFile(fetched.temporaryPath);
 
+    if (!reason.empty() && fetch.guess) {
+      AppendStatus(controls_, GuessNotFoundLine(fetch.reference, reason));
+      return;
+    }
     AppendStatus(controls_, DownloadLine(fetch.reference, reason));
     if (!reason.empty()) {
       ++record_.failures;

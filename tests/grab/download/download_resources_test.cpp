@@ -195,6 +195,28 @@ TEST_F(DownloadResourcesTest, StopsFetchingPastTheRunsBudget) {
   EXPECT_EQ(outcome.failures, 2);
 }
 
+// An address guessed from a script's text that brings nothing is said as such
+// and is no failure; a list of addresses in one string is each of them; a
+// guess that a stylesheet names as well is a real reference again.
+TEST_F(DownloadResourcesTest, FailedGuessesFromScriptTextAreNoFailures) {
+  server.Serve("/site/page.html",
+               "<link rel=stylesheet href=s.css><script>var f = \"fonts/a.woff2,fonts/a.woff\";"
+               "var g = 'img/gone.png', h = 'img/shared.png';</script>");
+  ServeCss("/site/s.css", "b{background:url(img/shared.png)}");
+  server.Serve("/site/fonts/a.woff2", "w2");
+  server.Serve("/site/fonts/a.woff", "w1");
+  const std::vector<std::string> log = RunAndLog();
+  const auto has = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+  EXPECT_TRUE(has("fonts/a.woff2 下载成功！"));
+  EXPECT_TRUE(has("fonts/a.woff 下载成功！"));
+  EXPECT_TRUE(has("img/gone.png 未下载（由脚本文字猜测的地址：HTTP 404）"));
+  EXPECT_TRUE(has("img/shared.png 下载失败！（HTTP 404）"));
+  EXPECT_EQ(outcome.failures, 1) << "only the address the stylesheet names";
+  const std::string page = ReadFileContents(mainPage);
+  EXPECT_NE(page.find("\"copydata/fontsa.woff2,copydata/fontsa.woff\""), std::string::npos) << page;
+  EXPECT_NE(page.find("'img/gone.png'"), std::string::npos) << "a failed guess leaves the script as it was";
+}
+
 // A data folder that is a symbolic link is refused: nothing is written through it.
 TEST_F(DownloadResourcesTest, RefusesADataFolderThatIsASymbolicLink) {
   server.Serve("/site/page.html", "<img src=a.gif>");

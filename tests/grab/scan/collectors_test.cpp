@@ -170,7 +170,29 @@ TEST(CollectPageLinks, TakesFollowedAddressesAndAddressLikeScriptStrings) {
     (site.inScript ? strings : links).push_back(site.written + (site.pass == Pass::Others ? " (fetched)" : ""));
   }
   EXPECT_EQ(links, (Refs{"other.html", "/send", "frame.html", "/c.html"}));
-  EXPECT_EQ(strings, (Refs{"img/x.png (fetched)", "f/g.js"}));
+  // "two words.x" holds the one piece "words.x" that may be an address.
+  EXPECT_EQ(strings, (Refs{"img/x.png (fetched)", "words.x", "f/g.js"}));
+}
+
+// A string of script text is cut at commas and white space: each piece that
+// looks like a path is a guess of its own.
+TEST(CollectPageLinks, CutsScriptStringsIntoTheAddressesTheyList) {
+  const std::vector<PageCase> cases = {
+      {"comma-joined font files", "<script>f('fonts/a.woff2,fonts/a.woff')</script>",
+       {"fonts/a.woff2", "fonts/a.woff"}},
+      {"commas and spaces", "<script>x = \"a.png, b.png  c.png\"</script>", {"a.png", "b.png", "c.png"}},
+      {"font names are no paths", "<script>x = 'Arial, sans-serif'</script>", {}},
+      {"one address", "<script>x = `img/one.gif`</script>", {"img/one.gif"}},
+      {"a backslash is no path", "<script>x = 'a\\\\b.png'</script>", {}},
+  };
+  for (const PageCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    Sites sites;
+    CollectPageLinks(ScanPage(row.page), ScanContext{0}, sites);
+    Refs strings;
+    for (const ReferenceSite& site : sites) strings.push_back(site.written);
+    EXPECT_EQ(strings, row.expected);
+  }
 }
 
 // A tag whose target is saved locally loses integrity and crossorigin.
