@@ -7,6 +7,8 @@
 #include "grab/offline_check.h"
 #include "grab/rewrite/rewrite.h"
 #include "grab/save_locations.h"
+#include "grab/scan/charset.h"
+#include "grab/scan/document_base.h"
 
 namespace lumivex {
 namespace {
@@ -49,8 +51,11 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
   document.path = outcome.mainPagePath;
   document.address = page.finalUrl.empty() ? pageAddress : page.finalUrl;
   document.base = PageBaseFor(siteRoot, document.address);
+  document.base.charset = PageCharset(page.bytes);
+  document.base = DocumentBase(page.bytes, document.base);
   document.isPage = true;
-  document.sites = CollectPageReferences(ScanPage(page.bytes), ScanContext{options.scanPauseMs});
+  document.sites =
+      CollectPageReferences(ScanPage(page.bytes), ScanContext{options.scanPauseMs, document.base.charset});
 
   DownloadResources(controls, session, document, pageAddress, locations, options, record);
   RewriteLinks(controls, document, page.bytes, record, options.fetch.maxBodyBytes);

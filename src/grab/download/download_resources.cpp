@@ -6,6 +6,7 @@
 #include "grab/names/address_key.h"
 #include "grab/names/address.h"
 #include "grab/save_locations.h"
+#include "grab/scan/charset.h"
 #include "primitives/files/files.h"
 
 namespace lumivex {
@@ -29,6 +30,7 @@ class Passes {
         fetches_(session, dataPath_, ResourceSettings(options), options.jobs > 1) {}
 
   void Plan(const SavedDocument& page) {
+    pageCharset_ = page.base.charset;
     for (const ReferenceSite& site : page.sites) {
       const PlannedFetch* fetch = plan_.Add(site, Text::FromBytesUpToZero(site.written), page.base);
       if (fetch) fetches_.Request(fetch->key, fetch->url);
@@ -101,7 +103,8 @@ class Passes {
     stylesheet.address = finalUrl.empty() ? fetch.url : finalUrl;
     stylesheet.base = PageBaseFor(DeriveSiteRoot(stylesheet.address), stylesheet.address);
     const std::string text = ReadWholeFile(path).Release();
-    stylesheet.sites = CollectStylesheetReferences(text, ScanContext{options_.scanPauseMs});
+    stylesheet.sites = CollectStylesheetReferences(
+        text, ScanContext{options_.scanPauseMs, StylesheetCharset(text, pageCharset_)});
     for (const ReferenceSite& site : stylesheet.sites) {
       const PlannedFetch* found =
           plan_.Add(site, ReportedFromStylesheet(fetch.reference, site.written), stylesheet.base);
@@ -118,6 +121,7 @@ class Passes {
   ResourceFetches fetches_;
   DownloadPlan plan_;
   bool overBudget_ = false;
+  Charset pageCharset_ = Charset::Utf8;
 };
 
 // Links to the page itself, as asked for or as it answered, lead to the saved page.

@@ -1,9 +1,13 @@
 #include "grab/names/resolve.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
+#include "grab/names/address.h"
 #include "grab/names/dot_segments.h"
 #include "grab/names/text_prefix.h"
+#include "primitives/fetch/url_encoding.h"
 
 namespace lumivex {
 namespace {
@@ -39,6 +43,47 @@ Text FolderOf(const Text& siteRoot, const Text& finalUrl) {
                     Text::FromBytesUpToZero(path));
 }
 
+// "\" before the query or fragment read as "/".
+Text WithForwardSlashes(const Text& reference) {
+  std::string bytes = reference.str();
+  const std::size_t end = std::min(bytes.size(), bytes.find_first_of("?#"));
+  if (bytes.find('\\') >= end) return reference;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (bytes[i] == '\\') bytes[i] = '/';
+  }
+  return Text::FromBytesUpToZero(bytes);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The byte "%XX" at `at` stands for; -1 when there is no such escape.
+int HexByte(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text.size() - at < 3) return -1;
+  if (text[at] != '%') return -1;
+  const int high = HexDigit(text[at + 1]);
+  const int low = HexDigit(text[at + 2]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// How many escapes from `at` on spell one UTF-8 character of 0x80 and above; 0: none.
+std::size_t EncodedCharacterLength(std::string_view text, std::size_t at) {
+  const int lead = HexByte(text, at);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  for (std::size_t i = 1; i < length; ++i) {
+    const int next = HexByte(text, at + 3 * i);
+    if (next < 0x80 || next > 0xBF) return 0;
+  }
+  return length;
+}
+
 }  // namespace
 
 PageBase PageBaseFor(const Text& siteRoot, const Text& finalUrl) {
@@ -53,7 +98,8 @@ PageBase PageBaseFor(const Text& siteRoot, const Text& finalUrl) {
 
 // Only a reference that begins with a scheme is absolute: "http://" further
 // on (go.php?u=http://...) is part of a relative reference.
-Text ResolveUrl(const Text& reference, const PageBase& base) {
+Text ResolveUrl(const Text& written, const PageBase& base) {
+  const Text reference = WithForwardSlashes(written);
   Text address;
   if (BeginsWithIgnoringCase(reference, kHttp) || BeginsWithIgnoringCase(reference, kHttps)) {
     address = reference;
@@ -64,7 +110,30 @@ Text ResolveUrl(const Text& reference, const PageBase& base) {
   } else {
     address = ConcatText(base.folderUrl, reference);
   }
-  return WithoutDotSegments(address);
+  return Text::FromBytesUpToZero(EncodeAddress(WithoutDotSegments(address).view(), base.charset));
+}
+
+PageBase BaseFromHref(const Text& href, const PageBase& documentBase) {
+  const Text resolved = ResolveUrl(href, documentBase);
+  if (!BeginsWithIgnoringCase(resolved, kHttp) && !BeginsWithIgnoringCase(resolved, kHttps)) return documentBase;
+  PageBase base = PageBaseFor(DeriveSiteRoot(resolved), resolved);
+  base.charset = documentBase.charset;
+  return base;
+}
+
+Text AddressForNaming(const Text& resolvedUrl) {
+  const std::string_view url = resolvedUrl.view();
+  std::string named;
+  named.reserve(url.size());
+  for (std::size_t at = 0; at < url.size();) {
+    const std::size_t length = EncodedCharacterLength(url, at);
+    if (length == 0) {
+      named += url[at++];
+      continue;
+    }
+    for (std::size_t i = 0; i < length; ++i, at += 3) named += static_cast<char>(HexByte(url, at));
+  }
+  return Text::FromBytesUpToZero(named);
 }
 
 Text ParentSegment(const Text& resolvedUrl) {

@@ -13,6 +13,7 @@
 
 #include "grab/scan/html_scanner.h"
 #include "grab/scan/reference_site.h"
+#include "primitives/text/charset_conversion.h"
 
 namespace lumivex {
 
@@ -22,6 +23,7 @@ using Sites = std::deque<ReferenceSite>;
 
 struct ScanContext {
   int pauseMs = 1;  // pause per recorded reference; 0: none
+  Charset charset = Charset::Utf8;  // what the document's bytes are read in
 };
 
 // A page to collect from; the scan runs as the collectors ask for it and keeps

@@ -1,6 +1,7 @@
 // What the scanners record of one place where an address stands.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,24 @@ enum class Pass {
   ScriptText,             // a string in script text that names no resource file: never fetched
 };
 
+// What surrounds a value, which decides how it is read and how a new value is
+// written in its place.
+struct ValueSyntax {
+  // The HTML attribute it stands in: its quote, '"' or '\'', or ' ' for a bare
+  // value; 0 when in none (a <style> or <script> block, a stylesheet).
+  // Character references are decoded in an attribute only.
+  char attributeQuote = 0;
+  // CSS: the quote of the string it stands in, or ')' for a bare url(); 0: not CSS.
+  char cssQuote = 0;
+  // A string of script text: its quote; 0: none.
+  char scriptQuote = 0;
+};
+
 struct ReferenceSite {
   Span value;              // where the value stands in the scanned text
-  std::string written;     // the value as used: tab, CR, LF removed, white space trimmed
+  // The value as a browser reads it (ReadValue): in UTF-8, character
+  // references of attributes decoded, tab, CR, LF removed, white space trimmed.
+  std::string written;
   Pass pass = Pass::LinkOnly;
   bool import = false;     // an @import target
   // A string of script text: changed only when its address was saved, never
@@ -32,6 +48,10 @@ struct ReferenceSite {
   // Attributes of the same tag that must go when the target is saved locally
   // (integrity and crossorigin: a browser refuses such a file opened from disk).
   std::vector<Span> dropWhenLocal;
+  ValueSyntax syntax;
+  // The whole attribute, removed from the copy whatever becomes of its
+  // address: the href of <base> (every link of the copy is local or absolute).
+  std::optional<Span> removeInCopy;
 };
 
 // Values that name nothing to fetch or rewrite: empty, "#…", "data:",

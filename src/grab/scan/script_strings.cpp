@@ -16,21 +16,21 @@ bool Separates(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' |
 // The pieces of a string between commas and white space that look like a
 // path ("a.woff2,a.woff" names two files, "a b.png" is no address but
 // "b.png" may be one), as spans counted from `offset`.
-void AppendPieces(std::string_view inside, std::size_t offset, std::vector<Span>& strings) {
+void AppendPieces(std::string_view inside, std::size_t offset, char quote, std::vector<ScriptString>& strings) {
   if (inside.size() > kLongestAddress) return;
   std::size_t at = 0;
   while (at < inside.size()) {
     while (at < inside.size() && Separates(inside[at])) ++at;
     const std::size_t start = at;
     while (at < inside.size() && !Separates(inside[at])) ++at;
-    if (LooksLikeAPath(inside.substr(start, at - start))) strings.push_back({offset + start, offset + at});
+    if (LooksLikeAPath(inside.substr(start, at - start))) strings.push_back({{offset + start, offset + at}, quote});
   }
 }
 
 }  // namespace
 
-std::vector<Span> AddressLikeStrings(std::string_view script, std::size_t offset) {
-  std::vector<Span> strings;
+std::vector<ScriptString> AddressLikeStrings(std::string_view script, std::size_t offset) {
+  std::vector<ScriptString> strings;
   std::size_t at = 0;
   while (at < script.size()) {
     const char c = script[at];
@@ -49,7 +49,7 @@ std::vector<Span> AddressLikeStrings(std::string_view script, std::size_t offset
         at = close;
         continue;  // unfinished: nothing to record
       }
-      AppendPieces(script.substr(at + 1, close - at - 1), offset + at + 1, strings);
+      AppendPieces(script.substr(at + 1, close - at - 1), offset + at + 1, c, strings);
       at = close + 1;
     } else {
       ++at;

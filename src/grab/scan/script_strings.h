@@ -13,6 +13,10 @@ namespace lumivex {
 // at commas and white space first, so a list of addresses gives each of them.
 // Spans are counted from the start of `script` plus `offset`. Comments are
 // skipped. Linear in the length of the text on every input.
-std::vector<Span> AddressLikeStrings(std::string_view script, std::size_t offset);
+struct ScriptString {
+  Span inside;
+  char quote = '"';  // the quote of the string it stands in
+};
+std::vector<ScriptString> AddressLikeStrings(std::string_view script, std::size_t offset);
 
 }  // namespace lumivex

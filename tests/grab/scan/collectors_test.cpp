@@ -1,4 +1,5 @@
 #include "grab/scan/collectors.h"
+#include "grab/scan/value_reading.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ Refs Collect(PageCollector collect, const std::string& page) {
   collect(scanned, ScanContext{0}, sites);
   Refs refs;
   for (const ReferenceSite& site : sites) {
-    EXPECT_EQ(CleanedValue(site.value.In(page)), site.written) << site.written;
+    EXPECT_EQ(ReadValue(site.value.In(page), site.syntax, Charset::Utf8), site.written) << site.written;
     refs.push_back(site.written);
   }
   return refs;
@@ -235,7 +236,7 @@ TEST(CollectStylesheetReferences, TakesUrlsAndImportsInOrder) {
   Refs written;
   std::vector<bool> imports;
   for (const ReferenceSite& site : CollectStylesheetReferences(css, ScanContext{0})) {
-    EXPECT_EQ(CleanedValue(site.value.In(css)), site.written);
+    EXPECT_EQ(ReadValue(site.value.In(css), site.syntax, Charset::Utf8), site.written);
     written.push_back(site.written);
     imports.push_back(site.import);
   }
