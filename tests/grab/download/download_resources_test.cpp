@@ -217,6 +217,52 @@ TEST_F(DownloadResourcesTest, FailedGuessesFromScriptTextAreNoFailures) {
   EXPECT_NE(page.find("'img/gone.png'"), std::string::npos) << "a failed guess leaves the script as it was";
 }
 
+// A server that answers only the exact query: the page's "&amp;" is sent as
+// "&"; the copy links the saved file, and what stays on the server is linked
+// absolute with "&amp;" again, so the page stays valid.
+TEST_F(DownloadResourcesTest, AddressesAreSentWithTheirCharacterReferencesDecoded) {
+  server.Serve("/site/page.html",
+               R"(<script src="load.php?lang=zh&amp;v=2"></script><a href="list.php?a=1&amp;b=2">l</a>)");
+  server.Respond("/site/load.php", [](const test::RecordedRequest& request) {
+    if (request.target != "/site/load.php?lang=zh&v=2") return Reply{404, "wrong query", "text/plain", {}};
+    return Reply{200, "var zh;", "text/javascript", {}};
+  });
+  const std::vector<std::string> log = RunAndLog();
+  EXPECT_EQ(log.at(2), "load.php?lang=zh&v=2 下载成功！");
+  EXPECT_EQ(outcome.failures, 0);
+  EXPECT_EQ(ReadFileContents(mainPage),
+            R"(<script src="copydata/siteload_lang=zh_v=2.php"></script>)"
+            R"(<a href=")" + server.Url("/site/list.php?a=1&amp;b=2") + R"(">l</a>)");
+  EXPECT_EQ(ReadFileContents(data + "siteload_lang=zh_v=2.php"), "var zh;");
+}
+
+// A GBK page's Chinese path is requested as UTF-8, its query in GBK; the file
+// is saved under its name in UTF-8 and linked percent-encoded, which a
+// browser reading the page as GBK finds.
+TEST_F(DownloadResourcesTest, AGbkPagesChineseAddressesAreSentAsBrowsersSendThem) {
+  const std::string gbkPage =
+      "<meta charset=gbk><img src=\"/upload/\xCD\xBC\xC6\xAC/\xBA\xE1\xB7\xF9.jpg\">"  // /upload/图片/横幅.jpg
+      "<img src=\"pic.asp?name=\xBA\xE1\xB7\xF9&amp;s=1\">";                          // pic.asp?name=横幅&s=1
+  server.Serve("/site/page.html", Reply{200, gbkPage, "text/html", {}});
+  server.Serve("/upload/\xE5\x9B\xBE\xE7\x89\x87/\xE6\xA8\xAA\xE5\xB9\x85.jpg", "banner");
+  server.Respond("/site/pic.asp", [](const test::RecordedRequest& request) {
+    if (request.target != "/site/pic.asp?name=%BA%E1%B7%F9&s=1") return Reply{404, "wrong query", "text/plain", {}};
+    return Reply{200, "picture", "image/jpeg", {}};
+  });
+  const std::vector<std::string> log = RunAndLog();
+  EXPECT_EQ(log.at(3), "/upload/\xE5\x9B\xBE\xE7\x89\x87/\xE6\xA8\xAA\xE5\xB9\x85.jpg 下载成功！");
+  EXPECT_EQ(log.at(4), "pic.asp?name=\xE6\xA8\xAA\xE5\xB9\x85&s=1 下载成功！");
+  EXPECT_EQ(outcome.failures, 0);
+  EXPECT_EQ(server.Requests().at(1).target, "/upload/%E5%9B%BE%E7%89%87/%E6%A8%AA%E5%B9%85.jpg");
+  const std::string banner = "\xE5\x9B\xBE\xE7\x89\x87\xE6\xA8\xAA\xE5\xB9\x85.jpg";  // 图片横幅.jpg
+  EXPECT_EQ(ReadFileContents(data + banner), "banner");
+  EXPECT_EQ(ReadFileContents(mainPage),
+            "<meta charset=gbk><img src=\"copydata/%E5%9B%BE%E7%89%87%E6%A8%AA%E5%B9%85.jpg\">"
+            "<img src=\"copydata/sitepic_name=_BA_E1_B7_F9_s=1.asp\">");
+  EXPECT_EQ(ReadFileContents(data + "sitepic_name=_BA_E1_B7_F9_s=1.asp"), "picture");
+  EXPECT_EQ(outcome.offline.missing.size(), 0u);
+}
+
 // A data folder that is a symbolic link is refused: nothing is written through it.
 TEST_F(DownloadResourcesTest, RefusesADataFolderThatIsASymbolicLink) {
   server.Serve("/site/page.html", "<img src=a.gif>");
