@@ -43,7 +43,7 @@ std::string AttributeEscaped(std::string_view value, char quote) {
       out += "&quot;";
     } else if (c == '\'' && quote != '"') {
       out += "&#39;";
-    } else if (quote == ' ' && (c == '<' || c == '>' || c == '=' || c == '`')) {
+    } else if (quote == ' ' && (c == '<' || c == '>' || c == '`')) {
       out += "&#" + std::to_string(static_cast<int>(c)) + ";";
     } else {
       out += c;
