@@ -7,6 +7,7 @@
 #include "grab/names/address.h"
 #include "grab/save_locations.h"
 #include "grab/scan/charset.h"
+#include "primitives/fetch/url_encoding.h"
 #include "primitives/files/files.h"
 
 namespace lumivex {
@@ -129,7 +130,8 @@ void RecordThePageItself(const SavedDocument& page, const Text& pageAddress, Run
                          Passes& passes) {
   const Text fileName = RightPart(page.path, TextLength(page.path) - FindLastText(page.path, "/", true));
   for (const Text& address : {pageAddress, page.address}) {
-    const std::string key = AddressKey(address.view());
+    // Spelled as references resolve: a typed address may hold spaces or characters beyond ASCII.
+    const std::string key = AddressKey(EncodeAddress(address.view(), Charset::Utf8));
     record.outcomes[key] = {true, LinkPath(fileName), ConcatText("../", LinkPath(fileName))};
     passes.Reserve(key);
   }
