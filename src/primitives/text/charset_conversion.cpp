@@ -58,9 +58,22 @@ char32_t CodePoint(std::string_view unit) {
   }
 }
 
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk, std::vector<std::size_t>* from) {
+  if (IsAscii(gbk)) {  // the same bytes in both; no converter needed
+    if (from) {
+      for (std::size_t at = 0; at < gbk.size(); ++at) from->push_back(at);
+    }
+    return std::string(gbk);
+  }
   std::string out;
   out.reserve(gbk.size() * 3 / 2);
   Converter converter("UTF-8", "GB18030");
@@ -84,6 +97,7 @@ std::string GbkToUtf8(std::string_view gbk, std::vector<std::size_t>* from) {
 }
 
 std::string Utf8ToGbk(std::string_view utf8, std::string (*unencodable)(char32_t code)) {
+  if (IsAscii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   Converter converter("GBK", "UTF-8");
