@@ -22,7 +22,7 @@ const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& rep
   PlannedFetch fetch;
   fetch.reference = reported;
   fetch.url = Text::FromBytesUpToZero(SplitFragment(url.view()).address);
-  fetch.localName = names_.NameFor(key, AddressForNaming(fetch.url));
+  fetch.localName = names_.NameFor(key, AddressForNaming(fetch.url, base.charset));
   fetch.key = std::move(key);
   fetch.pass = site.pass;
   fetch.guess = site.inScript;

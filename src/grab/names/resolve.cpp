@@ -84,6 +84,54 @@ std::size_t EncodedCharacterLength(std::string_view text, std::size_t at) {
   return length;
 }
 
+// `text` with each run of escapes that spells one UTF-8 character of 0x80 and
+// above decoded.
+std::string DecodedUtf8Characters(std::string_view text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = EncodedCharacterLength(text, at);
+    if (length == 0) {
+      decoded += text[at++];
+      continue;
+    }
+    for (std::size_t i = 0; i < length; ++i, at += 3) decoded += static_cast<char>(HexByte(text, at));
+  }
+  return decoded;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || text.size() - at < length) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+// A query sent in GBK, its escapes of 0x80 and above read as GBK characters;
+// as it is when they do not all spell characters.
+std::string DecodedGbkCharacters(std::string_view query) {
+  std::string bytes;
+  bytes.reserve(query.size());
+  for (std::size_t at = 0; at < query.size();) {
+    const int byte = HexByte(query, at);
+    if (byte >= 0x80) {
+      bytes += static_cast<char>(byte);
+      at += 3;
+    } else {
+      bytes += query[at++];
+    }
+  }
+  std::string utf8 = GbkToUtf8(bytes);
+  return IsValidUtf8(utf8) ? utf8 : std::string(query);
+}
+
 }  // namespace
 
 PageBase PageBaseFor(const Text& siteRoot, const Text& finalUrl) {
@@ -121,18 +169,14 @@ PageBase BaseFromHref(const Text& href, const PageBase& documentBase) {
   return base;
 }
 
-Text AddressForNaming(const Text& resolvedUrl) {
+Text AddressForNaming(const Text& resolvedUrl, Charset queryCharset) {
   const std::string_view url = resolvedUrl.view();
-  std::string named;
-  named.reserve(url.size());
-  for (std::size_t at = 0; at < url.size();) {
-    const std::size_t length = EncodedCharacterLength(url, at);
-    if (length == 0) {
-      named += url[at++];
-      continue;
-    }
-    for (std::size_t i = 0; i < length; ++i, at += 3) named += static_cast<char>(HexByte(url, at));
-  }
+  const std::size_t queryStart = std::min(url.size(), url.find('?'));
+  const std::size_t queryEnd = std::min(url.size(), url.find('#', queryStart));
+  std::string named = DecodedUtf8Characters(url.substr(0, queryStart));
+  const std::string_view query = url.substr(queryStart, queryEnd - queryStart);
+  named += queryCharset == Charset::Gbk ? DecodedGbkCharacters(query) : DecodedUtf8Characters(query);
+  named += url.substr(queryEnd);
   return Text::FromBytesUpToZero(named);
 }
 

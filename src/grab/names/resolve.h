@@ -32,10 +32,12 @@ Text ResolveUrl(const Text& reference, const PageBase& base);
 // own base when `href` resolves to no http or https address.
 PageBase BaseFromHref(const Text& href, const PageBase& documentBase);
 
-// A resolved address with each percent-encoded UTF-8 character of 0x80 and
-// above decoded, so that the name made of it reads as the page wrote it
-// ("%E5%9B%BE" → "图"); other escapes stay.
-Text AddressForNaming(const Text& resolvedUrl);
+// A resolved address with its percent-encoded characters of 0x80 and above
+// decoded into UTF-8, so that the name made of it reads as the page wrote it
+// ("%E5%9B%BE" → "图"): in the path as UTF-8, in the query as `queryCharset`
+// (the query stays encoded when its escapes spell no characters there);
+// escapes of ASCII stay.
+Text AddressForNaming(const Text& resolvedUrl, Charset queryCharset = Charset::Utf8);
 // The last directory name before the file name of a resolved address.
 Text ParentSegment(const Text& resolvedUrl);
 // What follows the last "/" of a resolved address.

@@ -258,8 +258,8 @@ TEST_F(DownloadResourcesTest, AGbkPagesChineseAddressesAreSentAsBrowsersSendThem
   EXPECT_EQ(ReadFileContents(data + banner), "banner");
   EXPECT_EQ(ReadFileContents(mainPage),
             "<meta charset=gbk><img src=\"copydata/%E5%9B%BE%E7%89%87%E6%A8%AA%E5%B9%85.jpg\">"
-            "<img src=\"copydata/sitepic_name=_BA_E1_B7_F9_s=1.asp\">");
-  EXPECT_EQ(ReadFileContents(data + "sitepic_name=_BA_E1_B7_F9_s=1.asp"), "picture");
+            "<img src=\"copydata/sitepic_name=%E6%A8%AA%E5%B9%85_s=1.asp\">");
+  EXPECT_EQ(ReadFileContents(data + "sitepic_name=\xE6\xA8\xAA\xE5\xB9\x85_s=1.asp"), "picture");
   EXPECT_EQ(outcome.offline.missing.size(), 0u);
 }
 

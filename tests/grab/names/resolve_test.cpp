@@ -159,6 +159,11 @@ TEST(AddressForNaming, DecodesEncodedCharactersBeyondAscii) {
   EXPECT_EQ(AddressForNaming("http://h/%E5%9B%BE%E7%89%87/%E6%A8%AA.jpg?q=%D6%D0&s=%20%2F"),
             Text("http://h/\xE5\x9B\xBE\xE7\x89\x87/\xE6\xA8\xAA.jpg?q=%D6%D0&s=%20%2F"));
   EXPECT_EQ(AddressForNaming("http://h/%E5%9B.jpg%"), Text("http://h/%E5%9B.jpg%")) << "a cut character stays";
+  EXPECT_EQ(AddressForNaming("http://h/a.asp?n=%BA%E1%B7%F9&s=%20#%BA", Charset::Gbk),
+            Text("http://h/a.asp?n=\xE6\xA8\xAA\xE5\xB9\x85&s=%20#%BA"))
+      << "a GBK query read as GBK";
+  EXPECT_EQ(AddressForNaming("http://h/a.asp?n=%BA%E1%80", Charset::Gbk), Text("http://h/a.asp?n=%BA%E1%80"))
+      << "escapes that spell no GBK characters stay";
 }
 
 // <base href> is resolved against the page's own address; what it names
