@@ -5,6 +5,7 @@
 #include "grab/scan/ascii.h"
 #include "grab/scan/site_recording.h"
 #include "grab/scan/srcset.h"
+#include "grab/scan/value_reading.h"
 
 namespace lumivex {
 namespace {
@@ -12,6 +13,13 @@ namespace {
 constexpr std::array<std::string_view, 9> kLazyLoadingAttributes = {
     "data-src",    "data-original",     "data-lazy-src", "data-lazy",            "data-srcset",
     "data-lazy-srcset", "data-bg", "data-background", "data-background-image"};
+
+// Some loaders keep a flag in the same names (data-lazy="true"): a value is
+// taken for an address only when it looks like one.
+bool LooksLikeAnAddress(const ScannedPage& page, const HtmlAttribute& attribute, Charset charset) {
+  const std::string value = ReadValue(attribute.value.In(page.text), InAttribute(attribute), charset);
+  return value.find_first_of("./") != std::string::npos && value.find_first_of(" \t\f") == std::string::npos;
+}
 
 }  // namespace
 
@@ -30,7 +38,7 @@ void RecordLazyLoadingValue(const ScannedPage& page, const HtmlAttribute& attrib
     }
   } else if (ascii::Lowered(attribute.value.In(page.text)).find("url(") != std::string::npos) {
     RecordCssOfAttribute(page, attribute, Pass::Images, scan, sites);
-  } else {
+  } else if (LooksLikeAnAddress(page, attribute, scan.charset)) {
     RecordAttribute(page, &attribute, Pass::Images, scan, sites);
   }
 }

@@ -15,7 +15,8 @@ bool IsLazyLoadingAttribute(std::string_view name);
 
 // The addresses of such an attribute, for the image pass: a srcset for the
 // names ending in "srcset", the url() values of a value holding "url(", else
-// the value as one address.
+// the value as one address when it looks like one (a "." or "/" in it, no
+// white space: data-lazy="true" is a flag).
 void RecordLazyLoadingValue(const ScannedPage& page, const HtmlAttribute& attribute, const ScanContext& scan,
                             Sites& sites);
 

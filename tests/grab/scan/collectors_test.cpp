@@ -115,6 +115,8 @@ TEST(CollectImageSources, TakesLazyLoadingAttributesOfAnyElement) {
           {"character references decoded", R"(<div data-src="pic.php?id=1&amp;s=2"></div>)",
            {"pic.php?id=1&s=2"}},
           {"other data attributes are no addresses", R"(<img data-id="x.jpg" data-srcs="y.jpg">)", {}},
+          {"flags in the same names are no addresses",
+           R"(<img data-lazy="true" data-src="1"><div data-original="An old photo. Taken in 1990"></div>)", {}},
       });
 }
 
