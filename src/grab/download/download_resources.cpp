@@ -104,8 +104,9 @@ class Passes {
     stylesheet.address = finalUrl.empty() ? fetch.url : finalUrl;
     stylesheet.base = PageBaseFor(DeriveSiteRoot(stylesheet.address), stylesheet.address);
     const std::string text = ReadWholeFile(path).Release();
-    stylesheet.sites = CollectStylesheetReferences(
-        text, ScanContext{options_.scanPauseMs, StylesheetCharset(text, pageCharset_)});
+    // Its text and the queries of its addresses are in its own charset, as browsers read it.
+    stylesheet.base.charset = StylesheetCharset(text, pageCharset_);
+    stylesheet.sites = CollectStylesheetReferences(text, ScanContext{options_.scanPauseMs, stylesheet.base.charset});
     for (const ReferenceSite& site : stylesheet.sites) {
       const PlannedFetch* found =
           plan_.Add(site, ReportedFromStylesheet(fetch.reference, site.written), stylesheet.base);

@@ -242,23 +242,38 @@ TEST_F(DownloadResourcesTest, AddressesAreSentWithTheirCharacterReferencesDecode
 TEST_F(DownloadResourcesTest, AGbkPagesChineseAddressesAreSentAsBrowsersSendThem) {
   const std::string gbkPage =
       "<meta charset=gbk><img src=\"/upload/\xCD\xBC\xC6\xAC/\xBA\xE1\xB7\xF9.jpg\">"  // /upload/图片/横幅.jpg
-      "<img src=\"pic.asp?name=\xBA\xE1\xB7\xF9&amp;s=1\">";                          // pic.asp?name=横幅&s=1
+      "<img src=\"pic.asp?name=\xBA\xE1\xB7\xF9&amp;s=1\">"                           // pic.asp?name=横幅&s=1
+      "<link rel=stylesheet href=s.css>";
   server.Serve("/site/page.html", Reply{200, gbkPage, "text/html", {}});
+  // Read in the page's charset: url(图.png?n=横).
+  ServeCss("/site/s.css", "b{background:url(\xCD\xBC.png?n=\xBA\xE1)}");
+  server.Respond("/site/\xE5\x9B\xBE.png", [](const test::RecordedRequest& request) {
+    if (request.target != "/site/%E5%9B%BE.png?n=%BA%E1") return Reply{404, "wrong query", "text/plain", {}};
+    return Reply{200, "bg", "image/png", {}};
+  });
   server.Serve("/upload/\xE5\x9B\xBE\xE7\x89\x87/\xE6\xA8\xAA\xE5\xB9\x85.jpg", "banner");
   server.Respond("/site/pic.asp", [](const test::RecordedRequest& request) {
     if (request.target != "/site/pic.asp?name=%BA%E1%B7%F9&s=1") return Reply{404, "wrong query", "text/plain", {}};
     return Reply{200, "picture", "image/jpeg", {}};
   });
   const std::vector<std::string> log = RunAndLog();
-  EXPECT_EQ(log.at(3), "/upload/\xE5\x9B\xBE\xE7\x89\x87/\xE6\xA8\xAA\xE5\xB9\x85.jpg 下载成功！");
-  EXPECT_EQ(log.at(4), "pic.asp?name=\xE6\xA8\xAA\xE5\xB9\x85&s=1 下载成功！");
+  EXPECT_EQ(log.at(4), "/upload/\xE5\x9B\xBE\xE7\x89\x87/\xE6\xA8\xAA\xE5\xB9\x85.jpg 下载成功！");
+  EXPECT_EQ(log.at(5), "pic.asp?name=\xE6\xA8\xAA\xE5\xB9\x85&s=1 下载成功！");
+  EXPECT_EQ(log.at(10), "\xE5\x9B\xBE.png?n=\xE6\xA8\xAA 下载成功！");
   EXPECT_EQ(outcome.failures, 0);
-  EXPECT_EQ(server.Requests().at(1).target, "/upload/%E5%9B%BE%E7%89%87/%E6%A8%AA%E5%B9%85.jpg");
+  EXPECT_EQ(server.RequestCount("/upload/\xE5\x9B\xBE\xE7\x89\x87/\xE6\xA8\xAA\xE5\xB9\x85.jpg"), 1u);
+  for (const test::RecordedRequest& request : server.Requests()) {
+    if (request.path.starts_with("/upload/")) {
+      EXPECT_EQ(request.target, "/upload/%E5%9B%BE%E7%89%87/%E6%A8%AA%E5%B9%85.jpg");
+    }
+  }
   const std::string banner = "\xE5\x9B\xBE\xE7\x89\x87\xE6\xA8\xAA\xE5\xB9\x85.jpg";  // 图片横幅.jpg
   EXPECT_EQ(ReadFileContents(data + banner), "banner");
   EXPECT_EQ(ReadFileContents(mainPage),
             "<meta charset=gbk><img src=\"copydata/%E5%9B%BE%E7%89%87%E6%A8%AA%E5%B9%85.jpg\">"
-            "<img src=\"copydata/sitepic_name=%E6%A8%AA%E5%B9%85_s=1.asp\">");
+            "<img src=\"copydata/sitepic_name=%E6%A8%AA%E5%B9%85_s=1.asp\">"
+            "<link rel=stylesheet href=copydata/sites.css>");
+  EXPECT_EQ(ReadFileContents(data + "sites.css"), "b{background:url(site%E5%9B%BE_n=%E6%A8%AA.png)}");
   EXPECT_EQ(ReadFileContents(data + "sitepic_name=\xE6\xA8\xAA\xE5\xB9\x85_s=1.asp"), "picture");
   EXPECT_EQ(outcome.offline.missing.size(), 0u);
 }
