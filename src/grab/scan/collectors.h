@@ -38,9 +38,11 @@ inline ScannedPage ScanPage(std::string_view text) { return {text}; }
 void CollectStylesheetLinks(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 // src of <script>; integrity and crossorigin are noted for removal.
 void CollectScriptSources(const ScannedPage& page, const ScanContext& scan, Sites& sites);
-// src and data-src of <img>.
+// src of <img>; the lazy-loading attributes of any element (data-src,
+// data-srcset, data-bg … : an address, a srcset or url() values).
 void CollectImageSources(const ScannedPage& page, const ScanContext& scan, Sites& sites);
-// url() in <style> blocks and style attributes; background attributes.
+// url() and image-set() candidates in <style> blocks and style attributes;
+// background attributes.
 void CollectPageBackgrounds(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 // Tags that name a ".swf": their src, and the value of <param name="movie"|"src">.
 void CollectFlashMovies(const ScannedPage& page, const ScanContext& scan, Sites& sites);
@@ -48,8 +50,9 @@ void CollectFlashMovies(const ScannedPage& page, const ScanContext& scan, Sites&
 // <input type="image">, <object data>, <embed src>, SVG <image href>.
 void CollectOtherResources(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 // Addresses a browser reads without loading them with the page (<a href>,
-// <form action>, <iframe src> …), and the address-like strings of script
-// text (fetched with the other resources when they name a resource file).
+// <form action>, <iframe src> …, and <base href>, removed in the copy), and
+// the address-like strings of script text (fetched with the other resources
+// when they name a resource file, as guesses).
 void CollectPageLinks(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 
 // Every collector above, from one scan, in the order of the passes.
