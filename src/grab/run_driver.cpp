@@ -7,7 +7,6 @@
 #include "grab/offline_check.h"
 #include "grab/rewrite/rewrite.h"
 #include "grab/save_locations.h"
-#include "grab/scan/charset.h"
 #include "grab/scan/document_base.h"
 
 namespace lumivex {
@@ -50,9 +49,7 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
   SavedDocument document;
   document.path = outcome.mainPagePath;
   document.address = page.finalUrl.empty() ? pageAddress : page.finalUrl;
-  document.base = PageBaseFor(siteRoot, document.address);
-  document.base.charset = PageCharset(page.bytes);
-  document.base = DocumentBase(page.bytes, document.base);
+  document.base = DocumentBaseFor(page.bytes, siteRoot, document.address);
   document.isPage = true;
   document.sites =
       CollectPageReferences(ScanPage(page.bytes), ScanContext{options.scanPauseMs, document.base.charset});

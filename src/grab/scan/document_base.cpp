@@ -1,5 +1,6 @@
 #include "grab/scan/document_base.h"
 
+#include "grab/scan/charset.h"
 #include "grab/scan/html_scanner.h"
 #include "grab/scan/value_reading.h"
 
@@ -35,6 +36,12 @@ std::optional<std::string> FirstBaseHref(std::string_view page, Charset charset)
 PageBase DocumentBase(std::string_view page, const PageBase& ownBase) {
   const std::optional<std::string> href = FirstBaseHref(page, ownBase.charset);
   return href ? BaseFromHref(Text::FromBytesUpToZero(*href), ownBase) : ownBase;
+}
+
+PageBase DocumentBaseFor(std::string_view page, const Text& siteRoot, const Text& address) {
+  PageBase own = PageBaseFor(siteRoot, address);
+  own.charset = PageCharset(page);
+  return DocumentBase(page, own);
 }
 
 }  // namespace lumivex

@@ -20,4 +20,9 @@ std::optional<std::string> FirstBaseHref(std::string_view page, Charset charset)
 // its charset), else `ownBase` itself.
 PageBase DocumentBase(std::string_view page, const PageBase& ownBase);
 
+// All of it for a document fetched (after redirects) from `address` in a run
+// with the site root `siteRoot`: its own base, its charset (PageCharset),
+// then its <base href>. Scan it with ScanContext{pause, base.charset}.
+PageBase DocumentBaseFor(std::string_view page, const Text& siteRoot, const Text& address);
+
 }  // namespace lumivex

@@ -278,6 +278,24 @@ TEST_F(DownloadResourcesTest, AGbkPagesChineseAddressesAreSentAsBrowsersSendThem
   EXPECT_EQ(outcome.offline.missing.size(), 0u);
 }
 
+// Every relative reference resolves against the first <base href>; the copy
+// keeps the base's target but not its href, so its local links stay local.
+TEST_F(DownloadResourcesTest, ReferencesResolveAgainstTheBaseWhichTheCopyDrops) {
+  server.Serve("/site/page.html",
+               R"(<base target=_blank href="/assets/v2/"><base href="/elsewhere/">)"
+               R"(<img src="a.png"><a href="doc.html">d</a><style>b{background:url(b.png)}</style>)");
+  server.Serve("/assets/v2/a.png", "a");
+  server.Serve("/assets/v2/b.png", "b");
+  const std::vector<std::string> log = RunAndLog();
+  EXPECT_EQ(log.at(3), "a.png 下载成功！");
+  EXPECT_EQ(log.at(5), "b.png 下载成功！");
+  EXPECT_EQ(outcome.failures, 0);
+  EXPECT_EQ(ReadFileContents(mainPage),
+            R"(<base target=_blank><base>)"
+            R"(<img src="copydata/v2a.png"><a href=")" + server.Url("/assets/v2/doc.html") +
+                R"(">d</a><style>b{background:url(copydata/v2b.png)}</style>)");
+}
+
 // A data folder that is a symbolic link is refused: nothing is written through it.
 TEST_F(DownloadResourcesTest, RefusesADataFolderThatIsASymbolicLink) {
   server.Serve("/site/page.html", "<img src=a.gif>");
