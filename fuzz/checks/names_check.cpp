@@ -87,6 +87,12 @@ Fault CheckReference(const Text& reference, const PageBase& base, NameLedger& le
   const Text name = LocalName(url);
   const auto localName = [&] { return "LocalName(" + Printable(url.view()) + ")"; };
   if (Fault fault = CheckFlatName(name, localName)) return fault;
+  // Names are made of the address with its encoded characters read back.
+  for (const Charset charset : {Charset::Utf8, Charset::Gbk}) {
+    const Text readable = AddressForNaming(url, charset);
+    const auto named = [&] { return "LocalName(AddressForNaming(" + Printable(url.view()) + "))"; };
+    if (Fault fault = CheckFlatName(LocalName(readable), named)) return fault;
+  }
   for (const int number : {2, 10, INT_MAX}) {
     const auto numbered = [&] { return "NumberedName(" + localName() + ", " + std::to_string(number) + ")"; };
     if (Fault fault = CheckFlatName(NumberedName(name, number), numbered)) return fault;

@@ -2,6 +2,7 @@
 
 #include "grab/scan/charset.h"
 #include "grab/scan/collectors.h"
+#include "grab/scan/value_reading.h"
 
 namespace lumivex::fuzz {
 namespace {
@@ -19,13 +20,17 @@ Fault CheckSites(std::string_view text, const Sites& sites, const char* scannedA
       return where + " lies outside the input of " + std::to_string(text.size()) + " bytes";
     }
     // A site inside an srcdoc was read from the decoded attribute.
-    if (site.srcdocLevels == 0 && CleanedValue(site.value.In(text)) != site.written) {
-      return where + ": the span " + Printable(site.value.In(text)) + " does not clean to the recorded " +
+    if (site.srcdocLevels == 0 && ReadValue(site.value.In(text), site.syntax, Charset::Utf8) != site.written) {
+      return where + ": the span " + Printable(site.value.In(text)) + " does not read as the recorded " +
              Printable(site.written);
     }
     if (NamesNothing(site.written)) return where + " records a value that names nothing: " + Printable(site.written);
     for (const Span& attribute : site.dropWhenLocal) {
       if (!Inside(attribute, text)) return where + ": an attribute to drop lies outside the input";
+    }
+    if (site.removeInCopy && !(Inside(*site.removeInCopy, text) && site.removeInCopy->begin <= site.value.begin &&
+                               site.value.end <= site.removeInCopy->end)) {
+      return where + ": the attribute to remove does not hold the value";
     }
   }
   return std::nullopt;
@@ -45,6 +50,9 @@ Fault CheckMovedByLeadingLineBreak(const Sites& sites, const Sites& moved, const
     const ReferenceSite& other = moved[i];
     bool same = other.value == Moved(site.value, 1) && other.written == site.written &&
                 other.pass == site.pass && other.import == site.import &&
+                other.syntax.attributeQuote == site.syntax.attributeQuote &&
+                other.syntax.cssQuote == site.syntax.cssQuote && other.syntax.scriptQuote == site.syntax.scriptQuote &&
+                other.removeInCopy.has_value() == site.removeInCopy.has_value() &&
                 other.dropWhenLocal.size() == site.dropWhenLocal.size();
     for (std::size_t d = 0; same && d < site.dropWhenLocal.size(); ++d) {
       same = other.dropWhenLocal[d] == Moved(site.dropWhenLocal[d], 1);

@@ -61,6 +61,10 @@ RunRecord RecordOf(unsigned char saving, unsigned char failing,
 std::vector<Edit> ExpectedEdits(const SavedDocument& document, const RunRecord& record, std::size_t size) {
   std::vector<Edit> edits;
   for (const ReferenceSite& site : document.sites) {
+    if (site.removeInCopy) {  // the href of <base> goes whatever its address
+      edits.push_back({*site.removeInCopy, ""});
+      continue;
+    }
     const std::optional<std::string> value = RewrittenValue(document, site, record);
     if (!value) continue;
     edits.push_back({site.value, *value});

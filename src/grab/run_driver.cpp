@@ -9,6 +9,7 @@
 #include "grab/progress_report.h"
 #include "grab/rewrite/rewrite.h"
 #include "grab/save_locations.h"
+#include "grab/scan/document_base.h"
 
 namespace lumivex {
 namespace {
@@ -50,9 +51,10 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
   SavedDocument document;
   document.path = outcome.mainPagePath;
   document.address = page.finalUrl.empty() ? pageAddress : page.finalUrl;
-  document.base = PageBaseFor(siteRoot, document.address);
+  document.base = DocumentBaseFor(page.bytes, siteRoot, document.address);
   document.isPage = true;
-  document.sites = CollectPageReferences(ScanPage(page.bytes), ScanContext{options.scanPauseMs});
+  document.sites =
+      CollectPageReferences(ScanPage(page.bytes), ScanContext{options.scanPauseMs, document.base.charset});
 
   DownloadResources(controls, session, document, pageAddress, locations, options, record);
   RewriteLinks(controls, document, page.bytes, record, options.fetch.maxBodyBytes);

@@ -75,22 +75,37 @@ TEST_F(RunGrabTest, ReportsTheGbFamilyCharset) {
   EXPECT_EQ(StatusLines(controls).at(2), "网页编码为： GBK2312");
 }
 
+// An error status, and an empty page (saved, it would replace an older copy
+// by nothing), leave the existing file alone.
 TEST_F(RunGrabTest, FailedPageIsReportedAndLeavesAnExistingFileAlone) {
-  server.Serve("/missing.html", test::Reply{404, "<h1>Not here</h1>", "text/html", {}});
-  WriteFileContents(mainPage, "earlier copy");
-  const std::string address = server.Url("/missing.html");
-  MemoryControls controls(Text(address.c_str()), Text(mainPage.c_str()));
-  JobState job;
+  struct Case {
+    const char* path;
+    test::Reply reply;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"/missing.html", test::Reply{404, "<h1>Not here</h1>", "text/html", {}}, "HTTP 404"},
+      {"/empty.html", test::Reply{200, "", "text/html", {}}, "网页为空"},
+      {"/no-content.html", test::Reply{204, "", "text/html", {}}, "HTTP 204"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    server.Serve(c.path, c.reply);
+    WriteFileContents(mainPage, "earlier copy");
+    const std::string address = server.Url(c.path);
+    MemoryControls controls(Text(address.c_str()), Text(mainPage.c_str()));
+    JobState job;
 
-  const RunOutcome outcome = RunGrab(controls, job, test::QuickRunOptions());
+    const RunOutcome outcome = RunGrab(controls, job, test::QuickRunOptions());
 
-  EXPECT_FALSE(outcome.mainPageSaved);
-  EXPECT_EQ(ReadFileContents(mainPage), "earlier copy");
-  const std::vector<std::string> expected = {"开始下载网页", "开始获取网页编码", "网页编码为： UTF-8",
-                                             address + " 下载失败！（HTTP 404）", "主页面未保存：HTTP 404",
-                                             "运行完成！"};
-  EXPECT_EQ(StatusLines(controls), expected);
-  EXPECT_FALSE(std::filesystem::exists(home.path() + "/copydata"));
+    EXPECT_FALSE(outcome.mainPageSaved);
+    EXPECT_EQ(ReadFileContents(mainPage), "earlier copy");
+    const std::vector<std::string> expected = {"开始下载网页", "开始获取网页编码", "网页编码为： UTF-8",
+                                               address + " 下载失败！（" + c.reason + "）",
+                                               std::string("主页面未保存：") + c.reason, "运行完成！"};
+    EXPECT_EQ(StatusLines(controls), expected);
+    EXPECT_FALSE(std::filesystem::exists(home.path() + "/copydata"));
+  }
 }
 
 TEST_F(RunGrabTest, NothingListeningIsACannotConnectFailureWithNoFile) {

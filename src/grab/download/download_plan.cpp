@@ -11,15 +11,23 @@ const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& rep
   if (static_cast<std::size_t>(site.pass) >= kFetchPasses.size()) return nullptr;  // never fetched
   const Text url = ResolveUrl(Text::FromBytesUpToZero(site.written), base);
   std::string key = AddressKey(url.view());
-  if (!known_.insert(key).second) return nullptr;
+  if (!known_.insert(key).second) {
+    if (const auto guess = guesses_.find(key); guess != guesses_.end() && !site.inScript) {
+      ListOf(guess->second.first)[guess->second.second].guess = false;
+      guesses_.erase(guess);
+    }
+    return nullptr;
+  }
 
   PlannedFetch fetch;
   fetch.reference = reported;
   fetch.url = Text::FromBytesUpToZero(SplitFragment(url.view()).address);
-  fetch.localName = names_.NameFor(key, fetch.url);
+  fetch.localName = names_.NameFor(key, AddressForNaming(fetch.url, base.charset));
   fetch.key = std::move(key);
   fetch.pass = site.pass;
+  fetch.guess = site.inScript;
   std::vector<PlannedFetch>& list = ListOf(site.pass);
+  if (fetch.guess) guesses_.emplace(fetch.key, std::make_pair(site.pass, list.size()));
   list.push_back(std::move(fetch));
   return &list.back();
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct PlannedFetch {
   std::string key;  // AddressKey of url
   Text localName;
   Pass pass = Pass::Others;
+  // Only guessed from a script's text: a failure is said but not counted.
+  bool guess = false;
 };
 
 // The passes that fetch, in the order they run (the first values of Pass).
@@ -46,6 +49,9 @@ class DownloadPlan {
   std::array<std::vector<PlannedFetch>, kFetchPasses.size()> passes_;
   std::unordered_set<std::string> known_;
   LocalNames names_;
+  // Where each planned guess stands, so that a later real reference to the
+  // same address makes it no guess.
+  std::unordered_map<std::string, std::pair<Pass, std::size_t>> guesses_;
 };
 
 // How a stylesheet's own reference is reported: a relative value gets the

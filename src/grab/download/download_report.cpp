@@ -31,4 +31,8 @@ Text DownloadLine(const Text& reference, const Text& failureReason) {
   return ConcatText(reference, " 下载失败！（", failureReason, "）");
 }
 
+Text GuessNotFoundLine(const Text& reference, const Text& failureReason) {
+  return ConcatText(reference, " 未下载（由脚本文字猜测的地址：", failureReason, "）");
+}
+
 }  // namespace lumivex

@@ -5,15 +5,21 @@
 
 namespace lumivex {
 
-// Why a fetch did not bring a resource: "HTTP <status>" for an error status or
-// an answer with no body, else a short phrase for the failed transfer. Empty
+// Why a fetch did not bring a resource: "HTTP <status>" for an error status,
+// 204 or 205 (an empty 200 is an empty file, no failure), else a short phrase for the failed transfer. Empty
 // when it succeeded.
 Text FailureReason(const FetchedFile& fetched);
 
 inline const Text kTooMuchData = "数据过大";
 inline const Text kCannotWrite = "无法写入文件";
+inline const Text kEmptyPage = "网页为空";
 
 // "<reference> 下载成功！" for an empty reason, else "<reference> 下载失败！（<reason>）".
 Text DownloadLine(const Text& reference, const Text& failureReason);
+
+// "<reference> 未下载（由脚本文字猜测的地址：<reason>）": an address guessed
+// from a script's text that brought nothing. The copy lacks nothing a browser
+// asks for, so it is no failure (and quiet runs do not show it).
+Text GuessNotFoundLine(const Text& reference, const Text& failureReason);
 
 }  // namespace lumivex

@@ -7,6 +7,8 @@
 #include "grab/names/address_key.h"
 #include "grab/names/address.h"
 #include "grab/save_locations.h"
+#include "grab/scan/charset.h"
+#include "primitives/fetch/url_encoding.h"
 #include "primitives/files/files.h"
 
 namespace lumivex {
@@ -30,6 +32,7 @@ class Passes {
         fetches_(session, dataPath_, ResourceSettings(options), options.jobs > 1) {}
 
   void Plan(const SavedDocument& page) {
+    pageCharset_ = page.base.charset;
     for (const ReferenceSite& site : page.sites) {
       const PlannedFetch* fetch = plan_.Add(site, Text::FromBytesUpToZero(site.written), page.base);
       if (fetch) fetches_.Request(fetch->key, fetch->url);
@@ -93,6 +96,10 @@ class Passes {
     if (reason.empty() && !CommitTemporaryFile(fetched.temporaryPath, path)) reason = kCannotWrite;
     if (!reason.empty() && !fetched.temporaryPath.empty()) DiscardTemporaryFile(fetched.temporaryPath);
 
+    if (!reason.empty() && fetch.guess) {
+      AppendStatus(controls_, GuessNotFoundLine(fetch.reference, reason));
+      return;
+    }
     AppendStatus(controls_, DownloadLine(fetch.reference, reason));
     if (!reason.empty()) {
       ++record_.failures;
@@ -117,7 +124,9 @@ class Passes {
     stylesheet.address = finalUrl.empty() ? fetch.url : finalUrl;
     stylesheet.base = PageBaseFor(DeriveSiteRoot(stylesheet.address), stylesheet.address);
     const std::string text = ReadWholeFile(path).Release();
-    stylesheet.sites = CollectStylesheetReferences(text, ScanContext{options_.scanPauseMs});
+    // Its text and the queries of its addresses are in its own charset, as browsers read it.
+    stylesheet.base.charset = StylesheetCharset(text, pageCharset_);
+    stylesheet.sites = CollectStylesheetReferences(text, ScanContext{options_.scanPauseMs, stylesheet.base.charset});
     for (const ReferenceSite& site : stylesheet.sites) {
       const PlannedFetch* found =
           plan_.Add(site, ReportedFromStylesheet(fetch.reference, site.written), stylesheet.base);
@@ -135,6 +144,7 @@ class Passes {
   ResourceFetches fetches_;
   DownloadPlan plan_;
   bool overBudget_ = false;
+  Charset pageCharset_ = Charset::Utf8;
 };
 
 // Links to the page itself, as asked for or as it answered, lead to the saved page.
@@ -142,7 +152,8 @@ void RecordThePageItself(const SavedDocument& page, const Text& pageAddress, Run
                          Passes& passes) {
   const Text fileName = RightPart(page.path, TextLength(page.path) - FindLastText(page.path, "/", true));
   for (const Text& address : {pageAddress, page.address}) {
-    const std::string key = AddressKey(address.view());
+    // Spelled as references resolve: a typed address may hold spaces or characters beyond ASCII.
+    const std::string key = AddressKey(EncodeAddress(address.view(), Charset::Utf8));
     record.outcomes[key] = {true, LinkPath(fileName), ConcatText("../", LinkPath(fileName))};
     passes.Reserve(key);
   }

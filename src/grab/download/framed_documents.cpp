@@ -4,6 +4,7 @@
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
 #include "grab/scan/ascii.h"
+#include "grab/scan/document_base.h"
 #include "primitives/files/files.h"
 
 namespace lumivex {
@@ -33,7 +34,7 @@ std::vector<FrameToFetch> FramesOf(const SavedDocument& document, DownloadPlan& 
     FrameToFetch frame;
     frame.url = Text::FromBytesUpToZero(SplitFragment(url.view()).address);
     frame.key = AddressKey(url.view());
-    const Text* name = plan.NameDocument(frame.key, DocumentNamingUrl(frame.url));
+    const Text* name = plan.NameDocument(frame.key, DocumentNamingUrl(AddressForNaming(frame.url, document.base.charset)));
     if (name == nullptr) continue;
     frame.name = *name;
     frame.reference = document.isPage ? written : ReportedFromStylesheet(document.reference, site.written);
@@ -68,10 +69,10 @@ void SaveFrame(RunControls& controls, ResourceFetches& fetches, const FrameToFet
   SavedDocument document;
   document.path = path;
   document.address = fetched.finalUrl.empty() ? frame.url : fetched.finalUrl;
-  document.base = PageBaseFor(DeriveSiteRoot(document.address), document.address);
   document.reference = frame.reference;
   const std::string text = ReadWholeFile(path).Release();
-  document.sites = CollectPageReferences(ScanPage(text), ScanContext{options.scanPauseMs});
+  document.base = DocumentBaseFor(text, DeriveSiteRoot(document.address), document.address);
+  document.sites = CollectPageReferences(ScanPage(text), ScanContext{options.scanPauseMs, document.base.charset});
   record.documents.push_back(std::move(document));
 }
 

@@ -33,6 +33,8 @@ MainPage DownloadMainPage(RunControls& controls, FetchSession& session, const Te
     fetched = FetchPage(session, pageAddress, locations.pageFolder, options);
     page.finalUrl = fetched.finalUrl;
     page.failure = FailureReason(fetched);
+    // An empty page is no copy: an older one is never replaced by nothing.
+    if (page.failure.empty() && fetched.size == 0) page.failure = kEmptyPage;
   } else {
     page.failure = kCannotWrite;
   }

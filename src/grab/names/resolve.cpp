@@ -1,9 +1,13 @@
 #include "grab/names/resolve.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
+#include "grab/names/address.h"
 #include "grab/names/dot_segments.h"
 #include "grab/names/text_prefix.h"
+#include "primitives/fetch/url_encoding.h"
 
 namespace lumivex {
 namespace {
@@ -39,6 +43,95 @@ Text FolderOf(const Text& siteRoot, const Text& finalUrl) {
                     Text::FromBytesUpToZero(path));
 }
 
+// "\" before the query or fragment read as "/".
+Text WithForwardSlashes(const Text& reference) {
+  std::string bytes = reference.str();
+  const std::size_t end = std::min(bytes.size(), bytes.find_first_of("?#"));
+  if (bytes.find('\\') >= end) return reference;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (bytes[i] == '\\') bytes[i] = '/';
+  }
+  return Text::FromBytesUpToZero(bytes);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The byte "%XX" at `at` stands for; -1 when there is no such escape.
+int HexByte(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text.size() - at < 3) return -1;
+  if (text[at] != '%') return -1;
+  const int high = HexDigit(text[at + 1]);
+  const int low = HexDigit(text[at + 2]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// How many escapes from `at` on spell one UTF-8 character of 0x80 and above; 0: none.
+std::size_t EncodedCharacterLength(std::string_view text, std::size_t at) {
+  const int lead = HexByte(text, at);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  for (std::size_t i = 1; i < length; ++i) {
+    const int next = HexByte(text, at + 3 * i);
+    if (next < 0x80 || next > 0xBF) return 0;
+  }
+  return length;
+}
+
+// `text` with each run of escapes that spells one UTF-8 character of 0x80 and
+// above decoded.
+std::string DecodedUtf8Characters(std::string_view text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = EncodedCharacterLength(text, at);
+    if (length == 0) {
+      decoded += text[at++];
+      continue;
+    }
+    for (std::size_t i = 0; i < length; ++i, at += 3) decoded += static_cast<char>(HexByte(text, at));
+  }
+  return decoded;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || text.size() - at < length) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+// A query sent in GBK, its escapes of 0x80 and above read as GBK characters;
+// as it is when they do not all spell characters.
+std::string DecodedGbkCharacters(std::string_view query) {
+  std::string bytes;
+  bytes.reserve(query.size());
+  for (std::size_t at = 0; at < query.size();) {
+    const int byte = HexByte(query, at);
+    if (byte >= 0x80) {
+      bytes += static_cast<char>(byte);
+      at += 3;
+    } else {
+      bytes += query[at++];
+    }
+  }
+  std::string utf8 = GbkToUtf8(bytes);
+  return IsValidUtf8(utf8) ? utf8 : std::string(query);
+}
+
 }  // namespace
 
 PageBase PageBaseFor(const Text& siteRoot, const Text& finalUrl) {
@@ -53,7 +146,8 @@ PageBase PageBaseFor(const Text& siteRoot, const Text& finalUrl) {
 
 // Only a reference that begins with a scheme is absolute: "http://" further
 // on (go.php?u=http://...) is part of a relative reference.
-Text ResolveUrl(const Text& reference, const PageBase& base) {
+Text ResolveUrl(const Text& written, const PageBase& base) {
+  const Text reference = WithForwardSlashes(written);
   Text address;
   if (BeginsWithIgnoringCase(reference, kHttp) || BeginsWithIgnoringCase(reference, kHttps)) {
     address = reference;
@@ -64,7 +158,26 @@ Text ResolveUrl(const Text& reference, const PageBase& base) {
   } else {
     address = ConcatText(base.folderUrl, reference);
   }
-  return WithoutDotSegments(address);
+  return Text::FromBytesUpToZero(EncodeAddress(WithoutDotSegments(address).view(), base.charset));
+}
+
+PageBase BaseFromHref(const Text& href, const PageBase& documentBase) {
+  const Text resolved = ResolveUrl(href, documentBase);
+  if (!BeginsWithIgnoringCase(resolved, kHttp) && !BeginsWithIgnoringCase(resolved, kHttps)) return documentBase;
+  PageBase base = PageBaseFor(DeriveSiteRoot(resolved), resolved);
+  base.charset = documentBase.charset;
+  return base;
+}
+
+Text AddressForNaming(const Text& resolvedUrl, Charset queryCharset) {
+  const std::string_view url = resolvedUrl.view();
+  const std::size_t queryStart = std::min(url.size(), url.find('?'));
+  const std::size_t queryEnd = std::min(url.size(), url.find('#', queryStart));
+  std::string named = DecodedUtf8Characters(url.substr(0, queryStart));
+  const std::string_view query = url.substr(queryStart, queryEnd - queryStart);
+  named += queryCharset == Charset::Gbk ? DecodedGbkCharacters(query) : DecodedUtf8Characters(query);
+  named += url.substr(queryEnd);
+  return Text::FromBytesUpToZero(named);
 }
 
 Text ParentSegment(const Text& resolvedUrl) {

@@ -2,6 +2,7 @@
 // name it is saved and linked under.
 #pragma once
 
+#include "primitives/text/charset_conversion.h"
 #include "primitives/text/text.h"
 
 namespace lumivex {
@@ -11,6 +12,7 @@ struct PageBase {
   Text scheme;      // "http://" or "https://", of the page as finally fetched
   Text siteRoot;    // scheme and host, no trailing "/"
   Text folderUrl;   // the page's folder, ending with "/"
+  Charset charset = Charset::Utf8;  // the document's: its queries are sent in it
 };
 
 // The base of a page fetched (after redirects) from `finalUrl`, whose run has
@@ -19,8 +21,23 @@ PageBase PageBaseFor(const Text& siteRoot, const Text& finalUrl);
 
 // Absolute references ("http://", "https://") stay; "//host/x" takes the page's
 // scheme; "/x" resolves against the site root, anything else against the page's
-// folder. Dot segments are removed from the result.
+// folder. A "\" before the query is a "/", as browsers read it. Dot segments
+// are removed from the result, which is then written as it is requested
+// (EncodeAddress: the path in UTF-8, the query in the document's charset,
+// percent-encoded), so every spelling of one address gives one text.
 Text ResolveUrl(const Text& reference, const PageBase& base);
+
+// The base of a document whose first <base> names `href` (read, not yet
+// resolved): `href` resolved against the document's own base. The document's
+// own base when `href` resolves to no http or https address.
+PageBase BaseFromHref(const Text& href, const PageBase& documentBase);
+
+// A resolved address with its percent-encoded characters of 0x80 and above
+// decoded into UTF-8, so that the name made of it reads as the page wrote it
+// ("%E5%9B%BE" → "图"): in the path as UTF-8, in the query as `queryCharset`
+// (the query stays encoded when its escapes spell no characters there);
+// escapes of ASCII stay.
+Text AddressForNaming(const Text& resolvedUrl, Charset queryCharset = Charset::Utf8);
 // The last directory name before the file name of a resolved address.
 Text ParentSegment(const Text& resolvedUrl);
 // What follows the last "/" of a resolved address.

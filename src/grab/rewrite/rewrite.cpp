@@ -3,23 +3,11 @@
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
 #include "grab/rewrite/edits.h"
+#include "grab/scan/value_reading.h"
 #include "primitives/files/files.h"
 
 namespace lumivex {
 namespace {
-
-// Spaces would end a bare attribute value or url(): written as %20.
-std::string WithoutSpaces(std::string_view address) {
-  std::string escaped;
-  for (const char c : address) {
-    if (c == ' ') {
-      escaped += "%20";
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
 
 // A value written into an srcdoc attribute, escaped as any quoting of the
 // attribute needs; once for each srcdoc level it stands inside.
@@ -41,16 +29,20 @@ std::string EscapedForSrcdoc(std::string value, int levels) {
   return value;
 }
 
-// The new value of a site whose address has `outcome` (nullptr: none).
+// The new value of a site whose address has `outcome` (nullptr: none),
+// written as its place needs (escaped for its attribute, CSS or script
+// string; bytes of 0x80 and above percent-encoded, so a link to a local name
+// in UTF-8 reads the same in a page of any charset).
 std::optional<std::string> ValueFor(const SavedDocument& document, const ReferenceSite& site,
                                     const AddressOutcome* outcome) {
   if (HasControlByte(site.written)) return std::nullopt;
   if (outcome != nullptr && outcome->saved) {
     const Text& link = document.isPage ? outcome->linkFromPage : outcome->linkFromStylesheet;
-    return std::string(link.view()) + std::string(SplitFragment(site.written).fragment);
+    return WrittenForSyntax(std::string(link.view()) + std::string(SplitFragment(site.written).fragment),
+                            site.syntax);
   }
   if (site.inScript || BeginsWithScheme(site.written)) return std::nullopt;
-  return WithoutSpaces(ResolveUrl(Text::FromBytesUpToZero(site.written), document.base).view());
+  return WrittenForSyntax(ResolveUrl(Text::FromBytesUpToZero(site.written), document.base).view(), site.syntax);
 }
 
 // Edits of a value carry the site's index; edits that drop an attribute carry
@@ -62,6 +54,10 @@ std::vector<EditAt> EditsFor(const SavedDocument& document, const RunRecord& rec
   edits.reserve(document.sites.size());
   for (std::size_t i = 0; i < document.sites.size(); ++i) {
     const ReferenceSite& site = document.sites[i];
+    if (site.removeInCopy) {
+      edits.push_back({*site.removeInCopy, i | kDrop});
+      continue;
+    }
     const AddressOutcome* outcome = record.OutcomeFor(document, site);
     if (!ValueFor(document, site, outcome)) continue;
     edits.push_back({site.value, i});
@@ -95,6 +91,7 @@ void Rewrite(RunControls& controls, const SavedDocument& document, std::string_v
 
 std::optional<std::string> RewrittenValue(const SavedDocument& document, const ReferenceSite& site,
                                           const RunRecord& record) {
+  if (site.removeInCopy) return std::nullopt;
   std::optional<std::string> value = ValueFor(document, site, record.OutcomeFor(document, site));
   if (value && site.srcdocLevels > 0) return EscapedForSrcdoc(std::move(*value), site.srcdocLevels);
   return value;

@@ -1,62 +1,138 @@
 #include "grab/scan/character_references.h"
 
 #include <array>
-#include <utility>
+#include <optional>
+
+#include "grab/scan/named_character_references.h"
 
 namespace lumivex {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, char>, 5> kNamed = {
-    {{"quot;", '"'}, {"apos;", '\''}, {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}}};
+bool IsAsciiAlphanumeric(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
-// The byte a reference at `at` (just after "&") stands for and its length;
-// length 0 when it is no reference this decoder knows.
-std::pair<char, std::size_t> Reference(std::string_view raw, std::size_t at) {
-  const std::string_view rest = raw.substr(at);
-  for (const auto& [name, byte] : kNamed) {
-    if (rest.substr(0, name.size()) == name) return {byte, name.size()};
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
   }
-  if (rest.empty() || rest[0] != '#') return {0, 0};
+}
+
+// What HTML makes of the numbers 0x80 to 0x9F: the characters windows-1252
+// has there (0 where it has none, and the number stands for itself).
+constexpr std::array<char16_t, 32> kWindows1252 = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char32_t NumericCharacter(std::uint32_t value) {
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
+  if (value >= 0x80 && value <= 0x9F && kWindows1252[value - 0x80] != 0) return kWindows1252[value - 0x80];
+  return value;
+}
+
+struct Reference {
+  std::string text;        // what it stands for, in UTF-8
+  std::size_t length = 0;  // bytes after the "&"; 0: no reference
+};
+
+// "#" digits [";"] or "#x" hex digits [";"], just after "&".
+Reference Numeric(std::string_view rest) {
   const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
-  std::size_t i = hex ? 2 : 1;
-  unsigned value = 0;
-  const std::size_t digitsStart = i;
-  for (; i < rest.size() && i < digitsStart + 6; ++i) {
-    const char c = rest[i];
-    unsigned digit = 0;
+  std::size_t at = hex ? 2 : 1;
+  const std::size_t digitsStart = at;
+  std::uint32_t value = 0;
+  for (; at < rest.size(); ++at) {
+    const char c = rest[at];
+    std::uint32_t digit = 0;
     if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
+      digit = static_cast<std::uint32_t>(c - '0');
     } else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-      digit = static_cast<unsigned>((c | 0x20) - 'a' + 10);
+      digit = static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
     } else {
       break;
     }
-    value = value * (hex ? 16 : 10) + digit;
+    value = value > 0x10FFFF ? value : value * (hex ? 16 : 10) + digit;  // past the range it stays past
   }
-  if (i == digitsStart || i >= rest.size() || rest[i] != ';' || value == 0 || value >= 128) return {0, 0};
-  return {static_cast<char>(value), i + 1};
+  if (at == digitsStart) return {};
+  if (at < rest.size() && rest[at] == ';') ++at;
+  Reference reference;
+  AppendUtf8(reference.text, NumericCharacter(value));
+  reference.length = at;
+  return reference;
+}
+
+// The longest name of the table that `rest` begins with. In an attribute, a
+// name without ";" that "=" or a letter or digit follows is no reference.
+Reference Named(std::string_view rest) {
+  std::size_t run = 0;
+  while (run < rest.size() && run < kLongestReferenceName && IsAsciiAlphanumeric(rest[run])) ++run;
+  if (run < rest.size() && rest[run] == ';') ++run;
+  for (std::size_t length = run; length > 0; --length) {
+    const std::optional<std::string_view> text = NamedReferenceText(rest.substr(0, length));
+    if (!text) continue;
+    if (rest[length - 1] != ';' && length < rest.size() &&
+        (rest[length] == '=' || IsAsciiAlphanumeric(rest[length]))) {
+      return {};
+    }
+    return {std::string(*text), length};
+  }
+  return {};
+}
+
+Reference ReferenceAt(std::string_view rest) {
+  if (rest.empty()) return {};
+  if (rest[0] == '#') return Numeric(rest);
+  if (!IsAsciiAlphanumeric(rest[0])) return {};
+  return Named(rest);
 }
 
 }  // namespace
 
-DecodedText DecodeCharacterReferences(std::string_view raw, std::size_t offset) {
+DecodedText Undecoded(std::string_view raw, std::size_t offset) {
+  DecodedText text;
+  text.text = raw;
+  text.rawOffset.reserve(raw.size() + 1);
+  for (std::size_t at = 0; at <= raw.size(); ++at) text.rawOffset.push_back(offset + at);
+  return text;
+}
+
+DecodedText DecodeCharacterReferences(const DecodedText& in) {
+  const std::string_view raw = in.text;
   DecodedText decoded;
   decoded.text.reserve(raw.size());
   decoded.rawOffset.reserve(raw.size() + 1);
   for (std::size_t at = 0; at < raw.size();) {
-    decoded.rawOffset.push_back(offset + at);
     if (raw[at] == '&') {
-      const auto [byte, length] = Reference(raw, at + 1);
-      if (length > 0) {
-        decoded.text += byte;
-        at += 1 + length;
+      const Reference reference = ReferenceAt(raw.substr(at + 1));
+      if (reference.length > 0) {
+        decoded.text += reference.text;
+        decoded.rawOffset.insert(decoded.rawOffset.end(), reference.text.size(), in.rawOffset[at]);
+        at += 1 + reference.length;
         continue;
       }
     }
+    decoded.rawOffset.push_back(in.rawOffset[at]);
     decoded.text += raw[at++];
   }
-  decoded.rawOffset.push_back(offset + raw.size());
+  decoded.rawOffset.push_back(in.rawOffset[raw.size()]);
   return decoded;
+}
+
+DecodedText DecodeCharacterReferences(std::string_view raw, std::size_t offset) {
+  return DecodeCharacterReferences(Undecoded(raw, offset));
 }
 
 }  // namespace lumivex

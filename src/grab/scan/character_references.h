@@ -15,8 +15,17 @@ struct DecodedText {
   std::vector<std::size_t> rawOffset;
 };
 
-// Decodes &quot; &apos; &amp; &lt; &gt; and numeric references below 128 (the
-// ones that can change how CSS in a style attribute reads); any other "&" stays.
+// Each byte of `raw` as it stands, at `offset` + its position.
+DecodedText Undecoded(std::string_view raw, std::size_t offset);
+
+// The character references of an attribute value decoded as HTML decodes
+// them, into UTF-8: every named reference of HTML (the legacy ones also
+// without ";", unless "=" or a letter or digit follows, as in "?a=1&copy=2"),
+// decimal and hexadecimal ones (0, surrogates and values past U+10FFFF give
+// U+FFFD, 0x80 to 0x9F the characters of windows-1252). Any other "&" stays.
+// `text` is UTF-8 (or bytes of no known character set, which pass as they
+// are); each decoded character maps back to the start of its reference.
+DecodedText DecodeCharacterReferences(const DecodedText& text);
 DecodedText DecodeCharacterReferences(std::string_view raw, std::size_t offset);
 
 }  // namespace lumivex

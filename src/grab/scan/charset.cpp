@@ -58,6 +58,19 @@ class FirstDeclaration : public HtmlVisitor {
 
 }  // namespace
 
+Charset PageCharset(std::string_view page) {
+  return TextEquals(DetectPageCharset(page), "GBK") ? Charset::Gbk : Charset::Utf8;
+}
+
+Charset StylesheetCharset(std::string_view stylesheet, Charset linkedFrom) {
+  constexpr std::string_view kRule = "@charset \"";
+  if (stylesheet.substr(0, kRule.size()) != kRule) return linkedFrom;
+  const std::size_t close = stylesheet.find('"', kRule.size());
+  if (close == std::string_view::npos) return linkedFrom;
+  const Text name = Text::FromBytesUpToZero(stylesheet.substr(kRule.size(), close - kRule.size()));
+  return NamesGbFamily(name) ? Charset::Gbk : Charset::Utf8;
+}
+
 Text DetectPageCharset(std::string_view page) {
   FirstDeclaration first(page);
   ScanHtml(page, first);

@@ -13,6 +13,7 @@
 
 #include "grab/scan/html_scanner.h"
 #include "grab/scan/reference_site.h"
+#include "primitives/text/charset_conversion.h"
 
 namespace lumivex {
 
@@ -22,7 +23,8 @@ using Sites = std::deque<ReferenceSite>;
 
 struct ScanContext {
   int pauseMs = 1;  // pause per recorded reference; 0: none
-  int srcdocDepth = 0;  // srcdoc documents the scan stands inside
+  Charset charset = Charset::Utf8;  // what the document's bytes are read in
+  int srcdocDepth = 0;              // srcdoc documents the scan stands inside
 };
 
 // A page to collect from; the scan runs as the collectors ask for it and keeps
@@ -37,9 +39,11 @@ inline ScannedPage ScanPage(std::string_view text) { return {text}; }
 void CollectStylesheetLinks(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 // src of <script>; integrity and crossorigin are noted for removal.
 void CollectScriptSources(const ScannedPage& page, const ScanContext& scan, Sites& sites);
-// src and data-src of <img>.
+// src of <img>; the lazy-loading attributes of any element (data-src,
+// data-srcset, data-bg … : an address, a srcset or url() values).
 void CollectImageSources(const ScannedPage& page, const ScanContext& scan, Sites& sites);
-// url() in <style> blocks and style attributes; background attributes.
+// url() and image-set() candidates in <style> blocks and style attributes;
+// background attributes.
 void CollectPageBackgrounds(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 // Tags that name a ".swf": their src, and the value of <param name="movie"|"src">.
 void CollectFlashMovies(const ScannedPage& page, const ScanContext& scan, Sites& sites);
@@ -47,9 +51,10 @@ void CollectFlashMovies(const ScannedPage& page, const ScanContext& scan, Sites&
 // <input type="image">, <object data>, <embed src>, SVG <image href>.
 void CollectOtherResources(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 // Addresses a browser reads without loading them with the page (<a href>,
-// <form action> …), and the address-like strings of script text (fetched with
-// the other resources when they name a resource file); the documents of
-// <frame src> and <iframe src>, and the references of <iframe srcdoc>.
+// <form action> …, and <base href>, removed in the copy), the address-like
+// strings of script text (fetched with the other resources when they name a
+// resource file, as guesses), the documents of <frame src> and <iframe src>,
+// and the references of <iframe srcdoc>.
 void CollectPageLinks(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 
 // Every collector above, from one scan, in the order of the passes.

@@ -26,14 +26,23 @@ class CssScanner {
         const std::size_t close = text_.find("*/", at_ + 2);
         at_ = close == std::string_view::npos ? text_.size() : close + 2;
       } else if (c == '"' || c == '\'') {
-        at_ = StringEnd(at_).next;
+        const Quoted string = StringEnd(at_);
+        // A candidate of image-set() given as a bare string.
+        if (imageSetDepth_ == 1) Record(string.inside, false, c);
+        at_ = string.next;
       } else if (c == '\\') {
         at_ += 2;  // an escaped byte starts nothing
       } else if (c == '@' && WordAt(text_, at_ + 1, "import") && !NameContinues(at_ + 7)) {
         ReadImport(at_ + 7);
-      } else if (WordAt(text_, at_, "url(") && (at_ == 0 || !IsNameByte(text_[at_ - 1]))) {
+      } else if (StartsWord("url(")) {
         at_ = ReadUrl(at_ + 4, false);
+        if (imageSetDepth_ > 0) ++imageSetDepth_;  // its ")" is still to come
+      } else if (imageSetDepth_ == 0 && (StartsWord("image-set(") || StartsWord("-webkit-image-set("))) {
+        at_ = text_.find('(', at_) + 1;
+        imageSetDepth_ = 1;
       } else {
+        if (imageSetDepth_ > 0 && c == '(') ++imageSetDepth_;
+        if (imageSetDepth_ > 0 && c == ')') --imageSetDepth_;
         ++at_;
       }
     }
@@ -61,15 +70,20 @@ class CssScanner {
 
   bool NameContinues(std::size_t at) const { return at < text_.size() && IsNameByte(text_[at]); }
 
-  void Record(Span inside, bool import) {
-    found_.push_back({{inside.begin + offset_, inside.end + offset_}, import});
+  // `word` (small letters) at the scan's place, not the end of a longer name.
+  bool StartsWord(std::string_view word) const {
+    return WordAt(text_, at_, word) && (at_ == 0 || !IsNameByte(text_[at_ - 1]));
+  }
+
+  void Record(Span inside, bool import, char quote) {
+    found_.push_back({{inside.begin + offset_, inside.end + offset_}, import, quote});
   }
 
   void ReadImport(std::size_t at) {
     while (at < text_.size() && IsSpace(text_[at])) ++at;
     if (at < text_.size() && (text_[at] == '"' || text_[at] == '\'')) {
       const Quoted target = StringEnd(at);
-      Record(target.inside, true);
+      Record(target.inside, true, text_[at]);
       at_ = target.next;
     } else if (WordAt(text_, at, "url(")) {
       at_ = ReadUrl(at + 4, true);
@@ -83,7 +97,7 @@ class CssScanner {
     while (at < text_.size() && IsSpace(text_[at])) ++at;
     if (at < text_.size() && (text_[at] == '"' || text_[at] == '\'')) {
       const Quoted value = StringEnd(at);
-      Record(value.inside, import);
+      Record(value.inside, import, text_[at]);
       return value.next;
     }
     const std::size_t start = at;
@@ -91,13 +105,16 @@ class CssScanner {
            text_[at] != '\'') {
       ++at;
     }
-    Record({start, at}, import);
+    Record({start, at}, import, ')');
     return at;
   }
 
   std::string_view text_;
   std::size_t offset_;
   std::size_t at_ = 0;
+  // Inside image-set() or -webkit-image-set(): how many brackets are open,
+  // its own counted; 0 outside.
+  std::size_t imageSetDepth_ = 0;
   std::vector<CssReference> found_;
 };
 

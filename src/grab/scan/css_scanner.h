@@ -1,4 +1,5 @@
-// The addresses in style sheet text: url() values and @import targets.
+// The addresses in style sheet text: url() values, @import targets and the
+// candidates of image-set() given as bare strings.
 #pragma once
 
 #include <string_view>
@@ -11,6 +12,7 @@ namespace lumivex {
 struct CssReference {
   Span value;           // the address as written, without quotes or brackets
   bool import = false;  // the target of an @import
+  char quote = ')';     // the quote of the string it stands in; ')' for a bare url()
 };
 
 // One left-to-right pass over `css` (a stylesheet, a <style> block or a style

@@ -124,6 +124,7 @@ class Scanner {
     attribute.hasValue = true;
     if (at < text_.size() && (text_[at] == '"' || text_[at] == '\'')) {
       const char quote = text_[at];
+      attribute.quote = quote;
       const std::size_t close = text_.find(quote, at + 1);
       const std::size_t end = close == std::string_view::npos ? text_.size() : close;
       attribute.value = {at + 1, end};

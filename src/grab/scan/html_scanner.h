@@ -15,6 +15,7 @@ struct HtmlAttribute {
   Span value;         // without its quotes; empty when the attribute has no value
   Span whole;         // the white space before the name up to the end of the value
   bool hasValue = false;
+  char quote = ' ';   // the value's quote, '"' or '\''; ' ' for a bare value
 };
 
 struct HtmlTag {

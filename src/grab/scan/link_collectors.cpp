@@ -43,7 +43,7 @@ void RecordSrcset(const ScannedPage& page, const HtmlAttribute* srcset, const Sc
                   Sites& sites) {
   if (srcset == nullptr || !srcset->hasValue) return;
   for (const Span& candidate : SrcsetCandidates(page.text, srcset->value)) {
-    RecordSite(page.text, candidate, Pass::Others, scan, sites);
+    RecordSite(page.text, candidate, InAttribute(*srcset), Pass::Others, scan, sites);
   }
 }
 
@@ -81,6 +81,12 @@ void OtherResource(const ScannedPage& page, const HtmlTag& tag, const ScanContex
 }
 
 void PageLink(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
+  // The copy needs no base: every link in it is local or absolute, and a kept
+  // base would send the local ones to folders that do not exist.
+  if (tag.name == "base") {
+    const HtmlAttribute* href = tag.Find("href");
+    if (RecordAttribute(page, href, Pass::LinkOnly, scan, sites)) sites.back().removeInCopy = href->whole;
+  }
   if (tag.name == "link" && !IsStylesheetLink(page, tag) && !IsResourceLink(page, tag)) {
     RecordAttribute(page, tag.Find("href"), Pass::LinkOnly, scan, sites);
   }
@@ -93,10 +99,12 @@ void PageLink(const ScannedPage& page, const HtmlTag& tag, const ScanContext& sc
 // A script that sets an image or a stylesheet by its path loads it with the
 // page: such strings are fetched with the other resources; other strings are
 // only rewritten when they name a file the run saved.
-void ScriptStrings(const ScannedPage& page, Span block, const ScanContext& /*scan*/, Sites& sites) {
-  for (const Span& string : AddressLikeStrings(block.In(page.text), block.begin)) {
-    const Pass pass = NamesAResourceFile(string.In(page.text)) ? Pass::Others : Pass::ScriptText;
-    if (RecordSite(page.text, string, pass, ScanContext{0}, sites)) sites.back().inScript = true;
+void ScriptStrings(const ScannedPage& page, Span block, const ScanContext& scan, Sites& sites) {
+  for (const ScriptString& string : AddressLikeStrings(block.In(page.text), block.begin)) {
+    const Pass pass = NamesAResourceFile(string.inside.In(page.text)) ? Pass::Others : Pass::ScriptText;
+    if (RecordSite(page.text, string.inside, {0, 0, string.quote}, pass, ScanContext{0, scan.charset}, sites)) {
+      sites.back().inScript = true;
+    }
   }
 }
 

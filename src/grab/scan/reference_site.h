@@ -1,6 +1,7 @@
 // What the scanners record of one place where an address stands.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,24 @@ enum class Pass {
   Frames,                 // <frame src>, <iframe src>: fetched as documents before the passes
 };
 
+// What surrounds a value, which decides how it is read and how a new value is
+// written in its place.
+struct ValueSyntax {
+  // The HTML attribute it stands in: its quote, '"' or '\'', or ' ' for a bare
+  // value; 0 when in none (a <style> or <script> block, a stylesheet).
+  // Character references are decoded in an attribute only.
+  char attributeQuote = 0;
+  // CSS: the quote of the string it stands in, or ')' for a bare url(); 0: not CSS.
+  char cssQuote = 0;
+  // A string of script text: its quote; 0: none.
+  char scriptQuote = 0;
+};
+
 struct ReferenceSite {
   Span value;              // where the value stands in the scanned text
-  std::string written;     // the value as used: tab, CR, LF removed, white space trimmed
+  // The value as a browser reads it (ReadValue): in UTF-8, character
+  // references of attributes decoded, tab, CR, LF removed, white space trimmed.
+  std::string written;
   Pass pass = Pass::LinkOnly;
   bool import = false;     // an @import target
   // A string of script text: changed only when its address was saved, never
@@ -37,6 +53,10 @@ struct ReferenceSite {
   // the raw text, `written` was read from the decoded document, and a new
   // value is escaped once for each level before it is written back.
   int srcdocLevels = 0;
+  ValueSyntax syntax;
+  // The whole attribute, removed from the copy whatever becomes of its
+  // address: the href of <base> (every link of the copy is local or absolute).
+  std::optional<Span> removeInCopy;
 };
 
 // Values that name nothing to fetch or rewrite: empty, "#…", "data:",

@@ -7,14 +7,30 @@ constexpr std::size_t kLongestAddress = 2048;
 
 bool LooksLikeAPath(std::string_view inside) {
   if (inside.empty() || inside.size() > kLongestAddress) return false;
-  if (inside.find_first_of(" \t\r\n\f\\") != std::string_view::npos) return false;
+  if (inside.find_first_of(" \t\r\n\f\\,") != std::string_view::npos) return false;
   return inside.find_first_of("./") != std::string_view::npos;
+}
+
+bool Separates(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+// The pieces of a string between commas and white space that look like a
+// path ("a.woff2,a.woff" names two files, "a b.png" is no address but
+// "b.png" may be one), as spans counted from `offset`.
+void AppendPieces(std::string_view inside, std::size_t offset, char quote, std::vector<ScriptString>& strings) {
+  if (inside.size() > kLongestAddress) return;
+  std::size_t at = 0;
+  while (at < inside.size()) {
+    while (at < inside.size() && Separates(inside[at])) ++at;
+    const std::size_t start = at;
+    while (at < inside.size() && !Separates(inside[at])) ++at;
+    if (LooksLikeAPath(inside.substr(start, at - start))) strings.push_back({{offset + start, offset + at}, quote});
+  }
 }
 
 }  // namespace
 
-std::vector<Span> AddressLikeStrings(std::string_view script, std::size_t offset) {
-  std::vector<Span> strings;
+std::vector<ScriptString> AddressLikeStrings(std::string_view script, std::size_t offset) {
+  std::vector<ScriptString> strings;
   std::size_t at = 0;
   while (at < script.size()) {
     const char c = script[at];
@@ -33,8 +49,7 @@ std::vector<Span> AddressLikeStrings(std::string_view script, std::size_t offset
         at = close;
         continue;  // unfinished: nothing to record
       }
-      const std::string_view inside = script.substr(at + 1, close - at - 1);
-      if (LooksLikeAPath(inside)) strings.push_back({offset + at + 1, offset + close});
+      AppendPieces(script.substr(at + 1, close - at - 1), offset + at + 1, c, strings);
       at = close + 1;
     } else {
       ++at;

@@ -1,6 +1,8 @@
 #include "grab/scan/site_recording.h"
 
 #include "grab/scan/ascii.h"
+#include "grab/scan/css_scanner.h"
+#include "grab/scan/value_reading.h"
 #include "primitives/files/files.h"
 
 namespace lumivex {
@@ -20,13 +22,15 @@ bool HasControlByte(const std::string& written) {
   return false;
 }
 
-bool RecordSite(std::string_view text, Span value, Pass pass, const ScanContext& scan, Sites& sites) {
-  std::string written = CleanedValue(value.In(text));
+bool RecordSite(std::string_view text, Span value, const ValueSyntax& syntax, Pass pass, const ScanContext& scan,
+                Sites& sites) {
+  std::string written = ReadValue(value.In(text), syntax, scan.charset);
   if (NamesNothing(written)) return false;
   ReferenceSite site;
   site.value = value;
   site.written = std::move(written);
   site.pass = pass;
+  site.syntax = syntax;
   sites.push_back(std::move(site));
   if (scan.pauseMs > 0) PauseMs(scan.pauseMs);
   return true;
@@ -35,7 +39,18 @@ bool RecordSite(std::string_view text, Span value, Pass pass, const ScanContext&
 bool RecordAttribute(const ScannedPage& page, const HtmlAttribute* attribute, Pass pass,
                      const ScanContext& scan, Sites& sites) {
   if (attribute == nullptr || !attribute->hasValue) return false;
-  return RecordSite(page.text, attribute->value, pass, scan, sites);
+  return RecordSite(page.text, attribute->value, InAttribute(*attribute), pass, scan, sites);
+}
+
+void RecordCssOfAttribute(const ScannedPage& page, const HtmlAttribute& attribute, Pass pass,
+                          const ScanContext& scan, Sites& sites) {
+  const DecodedText decoded =
+      ReadDocumentText(attribute.value.In(page.text), attribute.value.begin, scan.charset, true);
+  for (const CssReference& found : ScanCss(decoded.text)) {
+    if (found.import) continue;
+    const Span value{decoded.rawOffset[found.value.begin], decoded.rawOffset[found.value.end]};
+    RecordSite(page.text, value, {attribute.quote, found.quote, 0}, pass, scan, sites);
+  }
 }
 
 void NoteAttributesToDropWhenLocal(const HtmlTag& tag, ReferenceSite& site) {

@@ -1,8 +1,8 @@
 // The collectors of the first five passes: stylesheets, scripts, images, page
 // backgrounds and Flash movies.
-#include "grab/scan/character_references.h"
 #include "grab/scan/collector_parts.h"
 #include "grab/scan/css_scanner.h"
+#include "grab/scan/lazy_loading.h"
 #include "grab/scan/site_recording.h"
 
 namespace lumivex {
@@ -15,32 +15,14 @@ void RecordWithDrops(const ScannedPage& page, const HtmlTag& tag, const HtmlAttr
   if (RecordAttribute(page, attribute, pass, scan, sites)) NoteAttributesToDropWhenLocal(tag, sites.back());
 }
 
-// url() or @import targets of one piece of CSS within the page.
+// url() or @import targets of one piece of CSS within the page (a <style> block).
 void RecordCss(const ScannedPage& page, Span css, bool wantImports, const ScanContext& scan, Sites& sites) {
   for (const CssReference& found : ScanCss(css.In(page.text), css.begin)) {
     if (found.import != wantImports) continue;
-    if (RecordSite(page.text, found.value, found.import ? Pass::Stylesheets : Pass::PageBackgrounds, scan,
-                   sites)) {
+    if (RecordSite(page.text, found.value, {0, found.quote, 0},
+                   found.import ? Pass::Stylesheets : Pass::PageBackgrounds, scan, sites)) {
       sites.back().import = found.import;
     }
-  }
-}
-
-// A style attribute is read after its character references are decoded
-// (style="background:url(&quot;a.png&quot;)"); what is found is recorded
-// where it stands in the raw text.
-void RecordStyleAttribute(const ScannedPage& page, const HtmlAttribute& style, const ScanContext& scan,
-                          Sites& sites) {
-  const std::string_view raw = style.value.In(page.text);
-  if (raw.find('&') == std::string_view::npos) {
-    RecordCss(page, style.value, false, scan, sites);
-    return;
-  }
-  const DecodedText decoded = DecodeCharacterReferences(raw, style.value.begin);
-  for (const CssReference& found : ScanCss(decoded.text)) {
-    if (found.import) continue;
-    const Span value{decoded.rawOffset[found.value.begin], decoded.rawOffset[found.value.end]};
-    RecordSite(page.text, value, Pass::PageBackgrounds, scan, sites);
   }
 }
 
@@ -66,18 +48,21 @@ void ScriptSource(const ScannedPage& page, const HtmlTag& tag, const ScanContext
 }
 
 void ImageSource(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
-  if (tag.name != "img") return;
   for (const HtmlAttribute& attribute : tag.attributes) {
-    if (attribute.name == "src" || attribute.name == "data-src") {
+    if (tag.name == "img" && attribute.name == "src") {
       RecordAttribute(page, &attribute, Pass::Images, scan, sites);
+    } else if (attribute.hasValue && IsLazyLoadingAttribute(attribute.name)) {
+      RecordLazyLoadingValue(page, attribute, scan, sites);
     }
   }
 }
 
+// A style attribute is read after its character references are decoded
+// (style="background:url(&quot;a.png&quot;)").
 void BackgroundAttributes(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
   RecordAttribute(page, tag.Find("background"), Pass::PageBackgrounds, scan, sites);
   if (const HtmlAttribute* style = tag.Find("style"); style != nullptr && style->hasValue) {
-    RecordStyleAttribute(page, *style, scan, sites);
+    RecordCssOfAttribute(page, *style, Pass::PageBackgrounds, scan, sites);
   }
 }
 
@@ -128,7 +113,9 @@ Sites CollectStylesheetReferences(std::string_view stylesheet, const ScanContext
   Sites sites;
   for (const CssReference& found : ScanCss(stylesheet)) {
     const Pass pass = found.import ? Pass::Stylesheets : Pass::StylesheetBackgrounds;
-    if (RecordSite(stylesheet, found.value, pass, scan, sites)) sites.back().import = found.import;
+    if (RecordSite(stylesheet, found.value, {0, found.quote, 0}, pass, scan, sites)) {
+      sites.back().import = found.import;
+    }
   }
   return sites;
 }

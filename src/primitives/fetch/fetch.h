@@ -55,15 +55,21 @@ enum class FetchError {
   Other,
 };
 
+// A 2xx status that stands for content (possibly empty): not 204 No Content
+// nor 205 Reset Content.
+inline bool IsSuccessWithContent(long status) {
+  return status >= 200 && status < 300 && status != 204 && status != 205;
+}
+
 struct FetchResult {
   Bytes body;            // what was received, also for an error status
   long status = 0;       // final HTTP status; 0 when no response
   Text finalUrl;         // the address that answered, after redirects
   FetchError error = FetchError::None;
 
-  // Transfer completed with a 2xx status and a body of at least one byte: a
-  // 204 or an empty 200 gives nothing to save.
-  bool Succeeded() const { return error == FetchError::None && status >= 200 && status < 300 && !body.empty(); }
+  // Transfer completed with a 2xx status other than 204 and 205: an empty 200
+  // is an empty file, a 204 or 205 has nothing to save.
+  bool Succeeded() const { return error == FetchError::None && IsSuccessWithContent(status); }
 };
 
 FetchResult FetchUrl(const Text& url, const FetchSettings& settings = {});

@@ -49,8 +49,7 @@ void FetchJob::Finish(CURLcode code) {
   if (::close(file_.file.Release()) != 0 && outcome_.error == FetchError::None) outcome_.error = FetchError::Other;
   transfer_.reset();
   body_.reset();
-  const bool saved = outcome_.error == FetchError::None && outcome_.status >= 200 && outcome_.status < 300 &&
-                     outcome_.size > 0;
+  const bool saved = outcome_.error == FetchError::None && IsSuccessWithContent(outcome_.status);
   if (saved) {
     outcome_.temporaryPath = Text::FromBytesUpToZero(file_.path);
     file_.path.clear();

@@ -28,8 +28,8 @@ using FetchId = std::uint64_t;
 struct FetchedFile {
   // The temporary file in the folder given to Queue holding the whole body
   // (decoded when the server sent it gzip- or deflate-encoded unasked). Set
-  // only when the transfer completed with a 2xx status and a body of at least
-  // one byte; otherwise empty, and no file is left behind. The caller moves
+  // only when the transfer completed with a 2xx status other than 204 and
+  // 205, even with an empty body; otherwise empty, and no file is left behind. The caller moves
   // it into place with CommitTemporaryFile or removes it with
   // DiscardTemporaryFile (files.h).
   Text temporaryPath;
@@ -38,7 +38,7 @@ struct FetchedFile {
   Text finalUrl;           // the address that answered, after redirects
   FetchError error = FetchError::None;
 
-  // A 2xx status with a body of at least one byte, saved in temporaryPath.
+  // A 2xx status other than 204 and 205, its body (maybe empty) saved in temporaryPath.
   bool Succeeded() const { return !temporaryPath.empty(); }
 };
 

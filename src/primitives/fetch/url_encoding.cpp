@@ -2,6 +2,53 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+
+namespace lumivex {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendEncoded(std::string& out, std::string_view bytes, std::string_view alsoEncoded) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F || alsoEncoded.find(c) != std::string_view::npos) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+}
+
+// A character the query's charset lacks: "&#N;", percent-encoded as a browser sends it.
+std::string AsNumericReference(char32_t code) {
+  return "%26%23" + std::to_string(static_cast<std::uint32_t>(code)) + "%3B";
+}
+
+}  // namespace
+
+std::string EncodeAddress(std::string_view url, Charset queryCharset) {
+  std::size_t pathStart = 0;
+  if (const std::size_t separator = url.find("://"); separator != std::string_view::npos) {
+    pathStart = std::min(url.size(), url.find_first_of("/?#", separator + 3));
+  }
+  const std::size_t fragmentStart = std::min(url.size(), url.find('#', pathStart));
+  const std::size_t queryStart = std::min(fragmentStart, url.find('?', pathStart));
+
+  std::string encoded(url.substr(0, pathStart));
+  AppendEncoded(encoded, url.substr(pathStart, queryStart - pathStart), "\"<>`{}");
+  if (queryStart < fragmentStart) {
+    const std::string_view query = url.substr(queryStart, fragmentStart - queryStart);
+    AppendEncoded(encoded, queryCharset == Charset::Gbk ? Utf8ToGbk(query, AsNumericReference) : std::string(query),
+                  "\"'<>");
+  }
+  AppendEncoded(encoded, url.substr(fragmentStart), "\"<>`");
+  return encoded;
+}
+
+}  // namespace lumivex
 
 namespace lumivex::detail {
 namespace {
@@ -28,7 +75,6 @@ std::string UrlScheme(std::string_view url) {
 }
 
 std::string PrepareUrlForRequest(std::string_view url) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::size_t pathStart = url.size();
   if (const std::size_t separator = url.find("://"); separator != std::string_view::npos) {
     const std::size_t hostStart = separator + 3;

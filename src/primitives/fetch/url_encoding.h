@@ -4,6 +4,21 @@
 #include <string>
 #include <string_view>
 
+#include "primitives/text/charset_conversion.h"
+
+namespace lumivex {
+
+// An absolute address as read from a document (UTF-8), written as a browser
+// requests it. Path: bytes of 0x80 and above (the UTF-8 of its characters),
+// white space, control bytes and " < > ` { } percent-encoded. Query: first
+// written in `queryCharset` (a character it lacks is sent as "&#N;"), then
+// its bytes of 0x80 and above, white space, control bytes and " ' < >
+// percent-encoded. Fragment: as the path, less { }. Scheme and host stay as
+// they are; "%" stays, so an address encoded already comes back unchanged.
+std::string EncodeAddress(std::string_view url, Charset queryCharset);
+
+}  // namespace lumivex
+
 namespace lumivex::detail {
 
 // The scheme of an absolute URL ("scheme://..."), in lower case; empty when

@@ -153,29 +153,33 @@ TEST_F(DownloadResourcesTest, StylesheetOfAnotherOriginResolvesAgainstItself) {
   EXPECT_EQ(server.RequestCount("/img/x.png"), 0u) << "the page's own site was asked";
 }
 
-// What fails is said, nothing is saved for it, and the run goes on.
+// What fails is said, nothing is saved for it, and the run goes on. An empty
+// 200 is no failure: it is saved as the empty file it is.
 TEST_F(DownloadResourcesTest, FailuresAreReportedAndNothingIsSaved) {
   server.Serve("/site/page.html",
                "<link rel=stylesheet href=css/gone.css><img src=empty.gif><img src=nobody.gif>"
-               "<img src=\"a\x1b]0;x\x07.gif\"><img src=ok.gif>");
+               "<img src=reset.gif><img src=\"a\x1b]0;x\x07.gif\"><img src=ok.gif>");
   server.Serve("/site/empty.gif", Reply{204, "", "image/gif", {}});
+  server.Serve("/site/reset.gif", Reply{205, "", "image/gif", {}});
   server.Serve("/site/nobody.gif", Reply{200, "", "image/gif", {}});
   server.Serve("/site/ok.gif", "ok");
   const std::vector<std::string> expected = {
       "开始下载CSS文件",          "css/gone.css 下载失败！（HTTP 404）",
       "开始下载JS文件",           "开始下载IMG图片",
-      "empty.gif 下载失败！（HTTP 204）", "nobody.gif 下载失败！（HTTP 200）",
-      "ok.gif 下载成功！",         "开始下载网页内CSS背景图片",
-      "开始下载网页内SWF文件",     "开始下载其他资源",
-      "开始下载CSS文件内背景图片",
+      "empty.gif 下载失败！（HTTP 204）", "nobody.gif 下载成功！",
+      "reset.gif 下载失败！（HTTP 205）", "ok.gif 下载成功！",
+      "开始下载网页内CSS背景图片", "开始下载网页内SWF文件",
+      "开始下载其他资源",          "开始下载CSS文件内背景图片",
   };
   const std::vector<std::string> log = RunAndLog();
   EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + expected.size()), expected);
-  EXPECT_EQ(ReadFileContents(home.path() + "/temp.txt"), "ok.gif\r\n");
+  EXPECT_EQ(ReadFileContents(home.path() + "/temp.txt"), "nobody.gif\r\nok.gif\r\n");
   EXPECT_EQ(ReadFileContents(home.path() + "/temp_css.txt"), "");
   EXPECT_FALSE(std::filesystem::exists(data + "cssgone.css"));
   EXPECT_FALSE(std::filesystem::exists(data + "shop.testempty.gif"));
   EXPECT_EQ(outcome.failures, 3);
+  EXPECT_TRUE(std::filesystem::exists(data + "sitenobody.gif"));
+  EXPECT_EQ(ReadFileContents(data + "sitenobody.gif"), "");
 }
 
 // Past the run's byte budget the remaining references are not fetched.
@@ -193,6 +197,107 @@ TEST_F(DownloadResourcesTest, StopsFetchingPastTheRunsBudget) {
   EXPECT_EQ(log[5], "c.gif 下载失败！（数据过大）");
   EXPECT_FALSE(std::filesystem::exists(data + "127.0.0.1_" + std::to_string(server.Port()) + "b.gif"));
   EXPECT_EQ(outcome.failures, 2);
+}
+
+// An address guessed from a script's text that brings nothing is said as such
+// and is no failure; a list of addresses in one string is each of them; a
+// guess that a stylesheet names as well is a real reference again.
+TEST_F(DownloadResourcesTest, FailedGuessesFromScriptTextAreNoFailures) {
+  server.Serve("/site/page.html",
+               "<link rel=stylesheet href=s.css><script>var f = \"fonts/a.woff2,fonts/a.woff\";"
+               "var g = 'img/gone.png', h = 'img/shared.png';</script>");
+  ServeCss("/site/s.css", "b{background:url(img/shared.png)}");
+  server.Serve("/site/fonts/a.woff2", "w2");
+  server.Serve("/site/fonts/a.woff", "w1");
+  const std::vector<std::string> log = RunAndLog();
+  const auto has = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+  EXPECT_TRUE(has("fonts/a.woff2 下载成功！"));
+  EXPECT_TRUE(has("fonts/a.woff 下载成功！"));
+  EXPECT_TRUE(has("img/gone.png 未下载（由脚本文字猜测的地址：HTTP 404）"));
+  EXPECT_TRUE(has("img/shared.png 下载失败！（HTTP 404）"));
+  EXPECT_EQ(outcome.failures, 1) << "only the address the stylesheet names";
+  const std::string page = ReadFileContents(mainPage);
+  EXPECT_NE(page.find("\"copydata/fontsa.woff2,copydata/fontsa.woff\""), std::string::npos) << page;
+  EXPECT_NE(page.find("'img/gone.png'"), std::string::npos) << "a failed guess leaves the script as it was";
+}
+
+// A server that answers only the exact query: the page's "&amp;" is sent as
+// "&"; the copy links the saved file, and what stays on the server is linked
+// absolute with "&amp;" again, so the page stays valid.
+TEST_F(DownloadResourcesTest, AddressesAreSentWithTheirCharacterReferencesDecoded) {
+  server.Serve("/site/page.html",
+               R"(<script src="load.php?lang=zh&amp;v=2"></script><a href="list.php?a=1&amp;b=2">l</a>)");
+  server.Respond("/site/load.php", [](const test::RecordedRequest& request) {
+    if (request.target != "/site/load.php?lang=zh&v=2") return Reply{404, "wrong query", "text/plain", {}};
+    return Reply{200, "var zh;", "text/javascript", {}};
+  });
+  const std::vector<std::string> log = RunAndLog();
+  EXPECT_EQ(log.at(2), "load.php?lang=zh&v=2 下载成功！");
+  EXPECT_EQ(outcome.failures, 0);
+  EXPECT_EQ(ReadFileContents(mainPage),
+            R"(<script src="copydata/siteload_lang=zh_v=2.php"></script>)"
+            R"(<a href=")" + server.Url("/site/list.php?a=1&amp;b=2") + R"(">l</a>)");
+  EXPECT_EQ(ReadFileContents(data + "siteload_lang=zh_v=2.php"), "var zh;");
+}
+
+// A GBK page's Chinese path is requested as UTF-8, its query in GBK; the file
+// is saved under its name in UTF-8 and linked percent-encoded, which a
+// browser reading the page as GBK finds.
+TEST_F(DownloadResourcesTest, AGbkPagesChineseAddressesAreSentAsBrowsersSendThem) {
+  const std::string gbkPage =
+      "<meta charset=gbk><img src=\"/upload/\xCD\xBC\xC6\xAC/\xBA\xE1\xB7\xF9.jpg\">"  // /upload/图片/横幅.jpg
+      "<img src=\"pic.asp?name=\xBA\xE1\xB7\xF9&amp;s=1\">"                           // pic.asp?name=横幅&s=1
+      "<link rel=stylesheet href=s.css>";
+  server.Serve("/site/page.html", Reply{200, gbkPage, "text/html", {}});
+  // Read in the page's charset: url(图.png?n=横).
+  ServeCss("/site/s.css", "b{background:url(\xCD\xBC.png?n=\xBA\xE1)}");
+  server.Respond("/site/\xE5\x9B\xBE.png", [](const test::RecordedRequest& request) {
+    if (request.target != "/site/%E5%9B%BE.png?n=%BA%E1") return Reply{404, "wrong query", "text/plain", {}};
+    return Reply{200, "bg", "image/png", {}};
+  });
+  server.Serve("/upload/\xE5\x9B\xBE\xE7\x89\x87/\xE6\xA8\xAA\xE5\xB9\x85.jpg", "banner");
+  server.Respond("/site/pic.asp", [](const test::RecordedRequest& request) {
+    if (request.target != "/site/pic.asp?name=%BA%E1%B7%F9&s=1") return Reply{404, "wrong query", "text/plain", {}};
+    return Reply{200, "picture", "image/jpeg", {}};
+  });
+  const std::vector<std::string> log = RunAndLog();
+  EXPECT_EQ(log.at(4), "/upload/\xE5\x9B\xBE\xE7\x89\x87/\xE6\xA8\xAA\xE5\xB9\x85.jpg 下载成功！");
+  EXPECT_EQ(log.at(5), "pic.asp?name=\xE6\xA8\xAA\xE5\xB9\x85&s=1 下载成功！");
+  EXPECT_EQ(log.at(10), "\xE5\x9B\xBE.png?n=\xE6\xA8\xAA 下载成功！");
+  EXPECT_EQ(outcome.failures, 0);
+  EXPECT_EQ(server.RequestCount("/upload/\xE5\x9B\xBE\xE7\x89\x87/\xE6\xA8\xAA\xE5\xB9\x85.jpg"), 1u);
+  for (const test::RecordedRequest& request : server.Requests()) {
+    if (request.path.starts_with("/upload/")) {
+      EXPECT_EQ(request.target, "/upload/%E5%9B%BE%E7%89%87/%E6%A8%AA%E5%B9%85.jpg");
+    }
+  }
+  const std::string banner = "\xE5\x9B\xBE\xE7\x89\x87\xE6\xA8\xAA\xE5\xB9\x85.jpg";  // 图片横幅.jpg
+  EXPECT_EQ(ReadFileContents(data + banner), "banner");
+  EXPECT_EQ(ReadFileContents(mainPage),
+            "<meta charset=gbk><img src=\"copydata/%E5%9B%BE%E7%89%87%E6%A8%AA%E5%B9%85.jpg\">"
+            "<img src=\"copydata/sitepic_name=%E6%A8%AA%E5%B9%85_s=1.asp\">"
+            "<link rel=stylesheet href=copydata/sites.css>");
+  EXPECT_EQ(ReadFileContents(data + "sites.css"), "b{background:url(site%E5%9B%BE_n=%E6%A8%AA.png)}");
+  EXPECT_EQ(ReadFileContents(data + "sitepic_name=\xE6\xA8\xAA\xE5\xB9\x85_s=1.asp"), "picture");
+  EXPECT_EQ(outcome.offline.missing.size(), 0u);
+}
+
+// Every relative reference resolves against the first <base href>; the copy
+// keeps the base's target but not its href, so its local links stay local.
+TEST_F(DownloadResourcesTest, ReferencesResolveAgainstTheBaseWhichTheCopyDrops) {
+  server.Serve("/site/page.html",
+               R"(<base target=_blank href="/assets/v2/"><base href="/elsewhere/">)"
+               R"(<img src="a.png"><a href="doc.html">d</a><style>b{background:url(b.png)}</style>)");
+  server.Serve("/assets/v2/a.png", "a");
+  server.Serve("/assets/v2/b.png", "b");
+  const std::vector<std::string> log = RunAndLog();
+  EXPECT_EQ(log.at(3), "a.png 下载成功！");
+  EXPECT_EQ(log.at(5), "b.png 下载成功！");
+  EXPECT_EQ(outcome.failures, 0);
+  EXPECT_EQ(ReadFileContents(mainPage),
+            R"(<base target=_blank><base>)"
+            R"(<img src="copydata/v2a.png"><a href=")" + server.Url("/assets/v2/doc.html") +
+                R"(">d</a><style>b{background:url(copydata/v2b.png)}</style>)");
 }
 
 // A data folder that is a symbolic link is refused: nothing is written through it.

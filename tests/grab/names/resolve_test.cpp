@@ -116,6 +116,83 @@ TEST(ResolveUrl, SchemeRelativeTakesThePagesScheme) {
   EXPECT_EQ(ResolveUrl("c.js", base), Text("https://shop.test/a/c.js"));
 }
 
+// An address is requested as a browser requests it: the path percent-encoded
+// as UTF-8, the query in the page's charset, so a GBK page's Chinese path is
+// found on the server; every spelling of it gives one text.
+TEST(ResolveUrl, EncodesThePathAsUtf8AndTheQueryInThePagesCharset) {
+  struct Case {
+    const char* name;
+    const char* reference;  // as read from the page: UTF-8
+    Charset charset;
+    const char* resolved;
+  };
+  const Case cases[] = {
+      {"Chinese path, GBK page", "/upload/\xE5\x9B\xBE\xE7\x89\x87/\xE6\xA8\xAA\xE5\xB9\x85.jpg", Charset::Gbk,
+       "http://shop.test/upload/%E5%9B%BE%E7%89%87/%E6%A8%AA%E5%B9%85.jpg"},
+      {"the same path written encoded", "/upload/%E5%9B%BE%E7%89%87/%E6%A8%AA%E5%B9%85.jpg", Charset::Gbk,
+       "http://shop.test/upload/%E5%9B%BE%E7%89%87/%E6%A8%AA%E5%B9%85.jpg"},
+      {"Chinese query, GBK page", "s.asp?q=\xE4\xB8\xAD\xE6\x96\x87&p=1", Charset::Gbk,
+       "http://shop.test/a/s.asp?q=%D6%D0%CE%C4&p=1"},
+      {"Chinese query, UTF-8 page", "s.asp?q=\xE4\xB8\xAD\xE6\x96\x87", Charset::Utf8,
+       "http://shop.test/a/s.asp?q=%E4%B8%AD%E6%96%87"},
+      {"a character GBK lacks, as &#N;", "s.asp?q=\xF0\x9F\x98\x80", Charset::Gbk,
+       "http://shop.test/a/s.asp?q=%26%23128512%3B"},
+      {"spaces, quotes and brackets", "my file \"1\".png?a b='c'#x y", Charset::Utf8,
+       "http://shop.test/a/my%20file%20%221%22.png?a%20b=%27c%27#x%20y"},
+      {"a fragment beyond ASCII as UTF-8", "p.html#\xE7\xAB\xA0", Charset::Gbk,
+       "http://shop.test/a/p.html#%E7%AB%A0"},
+      {"backslashes before the query are slashes", "img\\b\\c.gif?d\\e", Charset::Utf8,
+       "http://shop.test/a/img/b/c.gif?d\\e"},
+      {"escapes of ASCII stay", "a%2Fb%20c.gif", Charset::Utf8, "http://shop.test/a/a%2Fb%20c.gif"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    PageBase base = PageBaseFor("http://shop.test", "http://shop.test/a/page.html");
+    base.charset = row.charset;
+    EXPECT_EQ(ResolveUrl(row.reference, base), Text(row.resolved));
+  }
+}
+
+// A local name reads as the page wrote the address: its encoded UTF-8
+// characters decoded, other escapes kept.
+TEST(AddressForNaming, DecodesEncodedCharactersBeyondAscii) {
+  EXPECT_EQ(AddressForNaming("http://h/%E5%9B%BE%E7%89%87/%E6%A8%AA.jpg?q=%D6%D0&s=%20%2F"),
+            Text("http://h/\xE5\x9B\xBE\xE7\x89\x87/\xE6\xA8\xAA.jpg?q=%D6%D0&s=%20%2F"));
+  EXPECT_EQ(AddressForNaming("http://h/%E5%9B.jpg%"), Text("http://h/%E5%9B.jpg%")) << "a cut character stays";
+  EXPECT_EQ(AddressForNaming("http://h/a.asp?n=%BA%E1%B7%F9&s=%20#%BA", Charset::Gbk),
+            Text("http://h/a.asp?n=\xE6\xA8\xAA\xE5\xB9\x85&s=%20#%BA"))
+      << "a GBK query read as GBK";
+  EXPECT_EQ(AddressForNaming("http://h/a.asp?n=%BA%E1%80", Charset::Gbk), Text("http://h/a.asp?n=%BA%E1%80"))
+      << "escapes that spell no GBK characters stay";
+}
+
+// <base href> is resolved against the page's own address; what it names
+// becomes the base of every relative reference.
+TEST(BaseFromHref, ResolvesTheHrefAgainstThePage) {
+  struct Case {
+    const char* name;
+    const char* href;
+    const char* siteRoot;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"another origin", "https://cdn.test/app/v2/", "https://cdn.test", "https://cdn.test/app/v2/"},
+      {"root-relative", "/static/", "http://shop.test", "http://shop.test/static/"},
+      {"relative, with a file", "../x/index.html", "http://shop.test", "http://shop.test/x/"},
+      {"no http address: the page's own base", "javascript:void(0)", "http://shop.test", "http://shop.test/a/"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    PageBase page = PageBaseFor("http://shop.test", "http://shop.test/a/page.html");
+    page.charset = Charset::Gbk;
+    const PageBase base = BaseFromHref(row.href, page);
+    EXPECT_EQ(base.siteRoot, Text(row.siteRoot));
+    EXPECT_EQ(base.folderUrl, Text(row.folder));
+    EXPECT_EQ(base.charset, Charset::Gbk);
+    EXPECT_EQ(ResolveUrl("/r.css", base), ConcatText(Text(row.siteRoot), "/r.css"));
+  }
+}
+
 TEST(LocalName, IsOneSafeFileNameInTheDataFolder) {
   struct Case {
     const char* name;

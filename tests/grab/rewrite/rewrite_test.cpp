@@ -10,6 +10,7 @@
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
 #include "grab/rewrite/edits.h"
+#include "grab/scan/document_base.h"
 #include "support/scoped_env.h"
 
 namespace lumivex {
@@ -72,6 +73,57 @@ TEST(RewrittenValue, SavedBecomesLocalAnythingElseAbsolute) {
       EXPECT_EQ(value.value_or("(unchanged)"), row.expected);
     }
   }
+}
+
+// What is written back reads as the same address in its place and keeps the
+// page valid: "&" as "&amp;", quotes as the attribute's quoting needs, bytes
+// beyond ASCII percent-encoded (so a UTF-8 local name is found from a page in
+// any charset).
+TEST(RewrittenValue, IsEscapedForItsPlace) {
+  const RunRecord record = RecordOf({{"http://shop.test/t1/img/a.gif", "imga.gif"},
+                                     {"http://shop.test/t1/%E5%9B%BE.gif", "\xE5\x9B\xBE.gif"},
+                                     {"http://shop.test/t1/p.php?a=1&b=2", "t1p_a=1_b=2.php"}});
+  struct Case {
+    const char* name;
+    const char* tag;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"not saved, a query with &amp;", R"(<a href="list.php?a=1&amp;b=2">)",
+       "http://shop.test/t1/list.php?a=1&amp;b=2"},
+      {"not saved, bare", R"(<a href=list.php?a=1&amp;b=2>)", "http://shop.test/t1/list.php?a=1&amp;b=2"},
+      {"not saved, a quote in the query", R"(<a href='x.php?q=it&#39;s'>)", "http://shop.test/t1/x.php?q=it%27s"},
+      {"saved, found by its decoded query", R"(<img src="p.php?a=1&amp;b=2">)", "indexdata/t1p_a=1_b=2.php"},
+      {"saved under a name beyond ASCII", "<img src=\"\xE5\x9B\xBE.gif\">", "indexdata/%E5%9B%BE.gif"},
+      {"a fragment beyond ASCII", R"(<img src="img/a.gif#&eacute;">)", "indexdata/imga.gif#%C3%A9"},
+      {"css of a style attribute",
+       R"~(<i style="background:url(&quot;c.png?a=1&amp;b=2&quot;)">)~", "http://shop.test/t1/c.png?a=1&amp;b=2"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const SavedDocument page = PageAt("/nowhere/index.html", row.tag);
+    ASSERT_EQ(page.sites.size(), 1u);
+    EXPECT_EQ(RewrittenValue(page, page.sites[0], record).value_or("(unchanged)"), row.expected);
+  }
+}
+
+// With <base href>, relative references resolve against it; in the copy the
+// base loses its href (its target stays), so local links stay local.
+TEST(RewriteLinks, FollowsTheBaseAndRemovesItsHref) {
+  ScopedHome home;
+  const std::string path = home.path() + "/index.html";
+  const std::string page =
+      R"(<base target="_top" href="http://cdn.test/app/"><img src="a.gif"><a href="/doc.html">d</a>)";
+  WriteFileContents(path, page);
+  const RunRecord record = RecordOf({{"http://cdn.test/app/a.gif", "appa.gif"}});
+  SavedDocument document = PageAt(path, page);
+  document.base = DocumentBase(page, document.base);
+  MemoryControls controls("", "");
+
+  RewriteLinks(controls, document, page, record, 1 << 20);
+
+  EXPECT_EQ(ReadFileContents(path),
+            R"(<base target="_top"><img src="indexdata/appa.gif"><a href="http://cdn.test/doc.html">d</a>)");
 }
 
 TEST(RewriteLinks, ChangesOnlyRecordedSpansAndDropsIntegrityOfLocalTargets) {

@@ -48,5 +48,14 @@ TEST(DetectPageCharset, ReportsTheGbFamilyFromTheFirstDeclaration) {
   }
 }
 
+// A stylesheet is read in the charset its @charset names, else in that of
+// the page that links it.
+TEST(StylesheetCharset, FollowsItsAtCharsetElseThePage) {
+  EXPECT_EQ(StylesheetCharset("@charset \"GB2312\";a{}", Charset::Utf8), Charset::Gbk);
+  EXPECT_EQ(StylesheetCharset("@charset \"utf-8\";a{}", Charset::Gbk), Charset::Utf8);
+  EXPECT_EQ(StylesheetCharset("a{}", Charset::Gbk), Charset::Gbk);
+  EXPECT_EQ(StylesheetCharset(" @charset \"gbk\";", Charset::Utf8), Charset::Utf8) << "only at the very start";
+}
+
 }  // namespace
 }  // namespace lumivex

@@ -1,4 +1,5 @@
 #include "grab/scan/collectors.h"
+#include "grab/scan/value_reading.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ Refs Collect(PageCollector collect, const std::string& page) {
   collect(scanned, ScanContext{0}, sites);
   Refs refs;
   for (const ReferenceSite& site : sites) {
-    EXPECT_EQ(CleanedValue(site.value.In(page)), site.written) << site.written;
+    EXPECT_EQ(ReadValue(site.value.In(page), site.syntax, Charset::Utf8), site.written) << site.written;
     refs.push_back(site.written);
   }
   return refs;
@@ -93,6 +94,56 @@ TEST(CollectScriptAndImageSources, TakeSrcValues) {
           {"text that looks like a tag", "<pre>&lt;img src=a.gif&gt;</pre><textarea><img src=b.gif></textarea>",
            {}},
       });
+}
+
+// Lazy loaders keep a picture in an attribute until it is shown, on any
+// element: those addresses are fetched with the images.
+TEST(CollectImageSources, TakesLazyLoadingAttributesOfAnyElement) {
+  ExpectCollects(
+      CollectImageSources,
+      {
+          {"the address attributes",
+           R"(<img src="blank.gif" data-src="a.jpg"><img data-original=b.jpg data-lazy-src='c.jpg'>)"
+           R"(<img data-lazy="d.jpg"><iframe data-src="e.png"></iframe>)",
+           {"blank.gif", "a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.png"}},
+          {"srcset attributes", R"(<img data-srcset="s1.jpg 1x, s2.jpg 2x" data-lazy-srcset="w.jpg 400w">)",
+           {"s1.jpg", "s2.jpg", "w.jpg"}},
+          {"backgrounds, bare or as url()",
+           R"~(<div data-bg="bg.jpg"></div><section data-background="url(&quot;h.jpg&quot;)"></section>)~"
+           R"~(<div data-background-image="url('i.jpg')"></div>)~",
+           {"bg.jpg", "h.jpg", "i.jpg"}},
+          {"character references decoded", R"(<div data-src="pic.php?id=1&amp;s=2"></div>)",
+           {"pic.php?id=1&s=2"}},
+          {"other data attributes are no addresses", R"(<img data-id="x.jpg" data-srcs="y.jpg">)", {}},
+          {"flags in the same names are no addresses",
+           R"(<img data-lazy="true" data-src="1"><div data-original="An old photo. Taken in 1990"></div>)", {}},
+      });
+}
+
+// Attribute values are read with their character references decoded.
+TEST(Collectors, ReadAttributeValuesWithCharacterReferencesDecoded) {
+  const std::string page =
+      R"(<link rel="stylesheet" href="style.php?theme=blue&amp;v=2"><script src='a.js?x=1&#38;y=2'></script>)"
+      R"(<img srcset="i.php?w=1&amp;h=2 1x"><a href=list.php?a=1&amp;b=2&copy=3>x</a>)"
+      R"(<style>b{background:url(s.png?a&amp;b)}</style>)";
+  Refs written;
+  for (const ReferenceSite& site : CollectPageReferences(ScanPage(page), ScanContext{0})) {
+    written.push_back(site.written);
+  }
+  EXPECT_EQ(written, (Refs{"style.php?theme=blue&v=2", "a.js?x=1&y=2", "s.png?a&amp;b", "i.php?w=1&h=2",
+                           "list.php?a=1&b=2&copy=3"}));
+}
+
+// The href of <base> is recorded to be removed from the copy, its target kept.
+TEST(CollectPageLinks, RecordsTheBaseHrefToRemoveInTheCopy) {
+  const std::string page = R"(<base target="_top" href="https://cdn.test/app/"><base href="/other/">)";
+  Sites sites;
+  CollectPageLinks(ScanPage(page), ScanContext{0}, sites);
+  ASSERT_EQ(sites.size(), 2u);
+  EXPECT_EQ(sites[0].written, "https://cdn.test/app/");
+  ASSERT_TRUE(sites[0].removeInCopy.has_value());
+  EXPECT_EQ(sites[0].removeInCopy->In(page), R"( href="https://cdn.test/app/")");
+  EXPECT_EQ(sites[1].removeInCopy->In(page), R"( href="/other/")");
 }
 
 TEST(CollectFlashMovies, TakesSrcAndTheMovieParamOfTagsNamingASwf) {
@@ -170,7 +221,29 @@ TEST(CollectPageLinks, TakesFollowedAddressesAndAddressLikeScriptStrings) {
     (site.inScript ? strings : links).push_back(site.written + (site.pass == Pass::Others ? " (fetched)" : ""));
   }
   EXPECT_EQ(links, (Refs{"other.html", "/send", "frame.html", "/c.html"}));
-  EXPECT_EQ(strings, (Refs{"img/x.png (fetched)", "f/g.js"}));
+  // "two words.x" holds the one piece "words.x" that may be an address.
+  EXPECT_EQ(strings, (Refs{"img/x.png (fetched)", "words.x", "f/g.js"}));
+}
+
+// A string of script text is cut at commas and white space: each piece that
+// looks like a path is a guess of its own.
+TEST(CollectPageLinks, CutsScriptStringsIntoTheAddressesTheyList) {
+  const std::vector<PageCase> cases = {
+      {"comma-joined font files", "<script>f('fonts/a.woff2,fonts/a.woff')</script>",
+       {"fonts/a.woff2", "fonts/a.woff"}},
+      {"commas and spaces", "<script>x = \"a.png, b.png  c.png\"</script>", {"a.png", "b.png", "c.png"}},
+      {"font names are no paths", "<script>x = 'Arial, sans-serif'</script>", {}},
+      {"one address", "<script>x = `img/one.gif`</script>", {"img/one.gif"}},
+      {"a backslash is no path", "<script>x = 'a\\\\b.png'</script>", {}},
+  };
+  for (const PageCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    Sites sites;
+    CollectPageLinks(ScanPage(row.page), ScanContext{0}, sites);
+    Refs strings;
+    for (const ReferenceSite& site : sites) strings.push_back(site.written);
+    EXPECT_EQ(strings, row.expected);
+  }
 }
 
 // A tag whose target is saved locally loses integrity and crossorigin.
@@ -205,6 +278,48 @@ TEST(CollectPageReferences, ListsThePassesInOrder) {
                                        Pass::Others, Pass::Others, Pass::LinkOnly}));
 }
 
+// Every candidate of image-set() (url() or a bare string), every url() of a
+// @font-face src list, and @import with layer(), supports() or media, alike
+// in stylesheets, <style> blocks and style attributes.
+TEST(CollectStylesheetReferences, TakesImageSetCandidatesFontSourcesAndImportsWithConditions) {
+  struct CssCase {
+    const char* name;
+    const char* css;
+    Refs expected;  // imports marked "@"
+  };
+  const std::vector<CssCase> cases = {
+      {"image-set with bare strings",
+       R"~(a{background-image:image-set("a.png" 1x, 'a-2x.png' 2x)})~", {"a.png", "a-2x.png"}},
+      {"-webkit-image-set with url() and strings",
+       R"~(a{background:-webkit-image-set(url(b.png) 1x,"b2.png" 2x)})~", {"b.png", "b2.png"}},
+      {"the type() of a candidate is no address",
+       R"~(a{background:image-set("c.avif" type("image/avif"), "c.jpg" type('image/jpeg'))})~", {"c.avif", "c.jpg"}},
+      {"strings after the image-set are no addresses", R"~(a{background:image-set("d.png" 1x);content:"e.png"})~",
+       {"d.png"}},
+      {"font-face src list",
+       R"~(@font-face{src:local("X"),url(f.woff2) format("woff2"),url('f.woff') format('woff')})~",
+       {"f.woff2", "f.woff"}},
+      {"imports with layer, supports and media",
+       R"~(@import url(l.css) layer(base);@import "s.css" supports(display:grid) screen;)~"
+       R"~(@import url('m.css') layer print and (min-width:40em);)~",
+       {"@l.css", "@s.css", "@m.css"}},
+  };
+  for (const CssCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    Refs written;
+    for (const ReferenceSite& site : CollectStylesheetReferences(row.css, ScanContext{0})) {
+      written.push_back((site.import ? "@" : "") + site.written);
+    }
+    EXPECT_EQ(written, row.expected);
+  }
+  ExpectCollects(CollectPageBackgrounds,
+                 {
+                     {"in a <style> block", R"~(<style>a{background:image-set("g.png" 1x)}</style>)~", {"g.png"}},
+                     {"in a style attribute",
+                      R"~(<a style="background:image-set(&quot;h.png&quot; 1x, 'h2.png' 2x)">)~", {"h.png", "h2.png"}},
+                 });
+}
+
 TEST(CollectStylesheetReferences, TakesUrlsAndImportsInOrder) {
   const std::string css =
       "@import 'base.css';\n@import url(\"print.css\") print;\n"
@@ -213,7 +328,7 @@ TEST(CollectStylesheetReferences, TakesUrlsAndImportsInOrder) {
   Refs written;
   std::vector<bool> imports;
   for (const ReferenceSite& site : CollectStylesheetReferences(css, ScanContext{0})) {
-    EXPECT_EQ(CleanedValue(site.value.In(css)), site.written);
+    EXPECT_EQ(ReadValue(site.value.In(css), site.syntax, Charset::Utf8), site.written);
     written.push_back(site.written);
     imports.push_back(site.import);
   }

@@ -16,6 +16,7 @@
 #include "grab/scan/charset.h"
 #include "grab/scan/collectors.h"
 #include "grab/scan/extract.h"
+#include "grab/scan/value_reading.h"
 #include "grab/names/resolve.h"
 #include "primitives/text/text_test_support.h"
 
@@ -82,7 +83,7 @@ void ExpectSoundReferences(const std::string& text, const Sites& sites) {
   for (const ReferenceSite& site : sites) {
     ASSERT_LE(site.value.end, text.size());
     ASSERT_LE(site.value.begin, site.value.end);
-    EXPECT_EQ(CleanedValue(site.value.In(text)), site.written);
+    EXPECT_EQ(ReadValue(site.value.In(text), site.syntax, Charset::Utf8), site.written);
     EXPECT_FALSE(NamesNothing(site.written)) << Escaped(site.written);
     const Text name = LocalName(ResolveUrl(Text::FromBytesUpToZero(site.written), base));
     EXPECT_EQ(name.view().find('/'), std::string_view::npos) << Escaped(name.view());

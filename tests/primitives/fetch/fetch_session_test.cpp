@@ -110,7 +110,7 @@ TEST(FetchSession, OutcomesMatchFetchUrl) {
       DiscardTemporaryFile(file.temporaryPath);
     }
   }
-  EXPECT_EQ(successes, 6u);
+  EXPECT_EQ(successes, 7u);  // the empty 200 among them
   EXPECT_TRUE(FolderEntries(dir.path()).empty());
 }
 

@@ -93,7 +93,7 @@ TEST(FetchUrl, ReturnsTheBodyWhateverTheStatus) {
       {"/page.html", 200, "<html>page</html>", true},
       {"/missing.html", 404, "<html>no such page</html>", false},
       {"/broken", 500, "server error", false},
-      {"/empty", 200, "", false},  // nothing to save
+      {"/empty", 200, "", true},  // an empty file
       {"/no-content", 204, "", false},
   };
   for (const Case& c : cases) {

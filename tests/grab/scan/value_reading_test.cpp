@@ -1,0 +1,94 @@
+#include "grab/scan/value_reading.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "grab/scan/character_references.h"
+
+namespace lumivex {
+namespace {
+
+constexpr ValueSyntax kDoubleQuoted{'"', 0, 0};
+constexpr ValueSyntax kStyleBlock{0, ')', 0};
+constexpr ValueSyntax kScript{0, 0, '\''};
+
+struct ReadCase {
+  const char* name;
+  std::string raw;
+  ValueSyntax syntax;
+  Charset charset;
+  std::string expected;
+};
+
+// An attribute value is read as a browser reads it before it is an address:
+// character references decoded (as HTML decodes them in attributes), tab, CR
+// and LF removed, the ends trimmed; a GBK page's bytes read as its characters.
+TEST(ReadValue, ReadsAnAttributeAsABrowserDoes) {
+  const std::vector<ReadCase> cases = {
+      {"&amp; in a query", "style.php?theme=blue&amp;v=2", kDoubleQuoted, Charset::Utf8, "style.php?theme=blue&v=2"},
+      {"named, in capitals", "a?x=1&AMP;y=2", kDoubleQuoted, Charset::Utf8, "a?x=1&y=2"},
+      {"decimal and hexadecimal", "a&#63;b&#x3D;1&#X26;c", kDoubleQuoted, Charset::Utf8, "a?b=1&c"},
+      {"a legacy name without ';' before '=' stays", "a?x=1&copy=2", kDoubleQuoted, Charset::Utf8, "a?x=1&copy=2"},
+      {"a legacy name without ';' before a letter stays", "a?x=1&ampv=2", kDoubleQuoted, Charset::Utf8,
+       "a?x=1&ampv=2"},
+      {"a legacy name without ';' before other text is read", "a?&lt b", kDoubleQuoted, Charset::Utf8, "a?< b"},
+      {"the longest name that fits", "x&notin;&not;it", kDoubleQuoted, Charset::Utf8, "x\xE2\x88\x89\xC2\xACit"},
+      {"a legacy prefix of a longer word stays", "x&notit;", kDoubleQuoted, Charset::Utf8, "x&notit;"},
+      {"a name HTML does not know stays", "a?x=1&nosuch;y", kDoubleQuoted, Charset::Utf8, "a?x=1&nosuch;y"},
+      {"a name beyond ASCII, in UTF-8", "&eacute;t&eacute;.png", kDoubleQuoted, Charset::Utf8,
+       "\xC3\xA9t\xC3\xA9.png"},
+      {"zero and past the range are U+FFFD", "&#0;&#x110000;", kDoubleQuoted, Charset::Utf8,
+       "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"0x80 to 0x9F read as windows-1252", "&#128;&#x9F;", kDoubleQuoted, Charset::Utf8, "\xE2\x82\xAC\xC5\xB8"},
+      {"a reference to LF is removed like LF", "a&#10;b.png", kDoubleQuoted, Charset::Utf8, "ab.png"},
+      {"tab, CR, LF removed, ends trimmed", " \t im\tg/\r\na.png \n", kDoubleQuoted, Charset::Utf8, "img/a.png"},
+      {"GBK bytes read as their characters", "/upload/\xCD\xBC\xC6\xAC/a.jpg?q=\xD6\xD0&amp;x", kDoubleQuoted,
+       Charset::Gbk, "/upload/\xE5\x9B\xBE\xE7\x89\x87/a.jpg?q=\xE4\xB8\xAD&x"},
+      {"a GBK byte that starts no character passes", "a\x80z.png", kDoubleQuoted, Charset::Gbk, "a\x80z.png"},
+      {"no references in a <style> block", "a.png?x&amp;y", kStyleBlock, Charset::Utf8, "a.png?x&amp;y"},
+      {"no references in script text", "a.png?x&amp;y", kScript, Charset::Utf8, "a.png?x&amp;y"},
+  };
+  for (const ReadCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ReadValue(row.raw, row.syntax, row.charset), row.expected);
+  }
+}
+
+// Each decoded byte leads back to where its reference stood, so that what is
+// found in decoded CSS is rewritten in the raw text.
+TEST(DecodeCharacterReferences, MapsEachByteBackToItsReference) {
+  const DecodedText decoded = DecodeCharacterReferences("u(&quot;&eacute;)", 10);
+  EXPECT_EQ(decoded.text, "u(\"\xC3\xA9)");
+  EXPECT_EQ(decoded.rawOffset, (std::vector<std::size_t>{10, 11, 12, 18, 18, 26, 27}));
+}
+
+struct WriteCase {
+  const char* name;
+  std::string value;
+  ValueSyntax syntax;
+  std::string expected;
+};
+
+// A new value is written so that its place reads it back as the same address
+// and the document stays valid.
+TEST(WrittenForSyntax, EscapesTheValueForItsPlace) {
+  const std::vector<WriteCase> cases = {
+      {"double-quoted attribute", "http://h/a.php?x=1&y='2'", kDoubleQuoted, "http://h/a.php?x=1&amp;y='2'"},
+      {"single-quoted attribute", "http://h/a.php?x=1&y='2'", {'\'', 0, 0}, "http://h/a.php?x=1&amp;y=&#39;2&#39;"},
+      {"bare attribute", "http://h/a?x=1&y=\"<2>\"", {' ', 0, 0}, "http://h/a?x=1&amp;y=&quot;&#60;2&#62;&quot;"},
+      {"beyond ASCII and spaces percent-encoded", "d/\xE5\x9B\xBE a.png", kDoubleQuoted, "d/%E5%9B%BE%20a.png"},
+      {"bare url() of a style block", "http://h/a(1).png", kStyleBlock, "http://h/a\\(1\\).png"},
+      {"quoted url() of a style attribute", "http://h/a.png?x=1&y=\"", {'"', '"', 0},
+       "http://h/a.png?x=1&amp;y=\\&quot;"},
+      {"script string", "d/it's.png", kScript, "d/it\\'s.png"},
+  };
+  for (const WriteCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(WrittenForSyntax(row.value, row.syntax), row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace lumivex
