@@ -7,6 +7,7 @@
 #include "grab/offline_check.h"
 #include "grab/rewrite/rewrite.h"
 #include "grab/save_locations.h"
+#include "grab/scan/charset.h"
 
 namespace lumivex {
 namespace {
@@ -49,6 +50,7 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
   document.path = outcome.mainPagePath;
   document.address = page.finalUrl.empty() ? pageAddress : page.finalUrl;
   document.base = PageBaseFor(siteRoot, document.address);
+  document.base.charset = TextEquals(DetectPageCharset(page.bytes), "GBK") ? CodePage::DoubleByte : CodePage::Utf8;
   document.isPage = true;
   document.sites = CollectPageReferences(ScanPage(page.bytes), ScanContext{options.scanPauseMs});
 

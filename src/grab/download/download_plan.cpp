@@ -6,7 +6,7 @@
 namespace lumivex {
 
 const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& reported,
-                                      const PageBase& base) {
+                                      const PageBase& base, bool namedByStylesheet) {
   if (HasControlByte(site.written)) return nullptr;
   if (static_cast<std::size_t>(site.pass) >= kFetchPasses.size()) return nullptr;  // never fetched
   const Text url = ResolveUrl(Text::FromBytesUpToZero(site.written), base);
@@ -16,9 +16,12 @@ const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& rep
   PlannedFetch fetch;
   fetch.reference = reported;
   fetch.url = Text::FromBytesUpToZero(SplitFragment(url.view()).address);
-  fetch.localName = names_.NameFor(key, fetch.url);
+  const NameKind kind = site.pass == Pass::Stylesheets ? NameKind::stylesheet : NameKind::resource;
+  fetch.localName = names_.NameFor(key, fetch.url, kind, base.charset);
   fetch.key = std::move(key);
   fetch.pass = site.pass;
+  fetch.namedByStylesheet = namedByStylesheet;
+  fetch.charset = base.charset;
   std::vector<PlannedFetch>& list = ListOf(site.pass);
   list.push_back(std::move(fetch));
   return &list.back();

@@ -18,6 +18,8 @@ struct PlannedFetch {
   std::string key;  // AddressKey of url
   Text localName;
   Pass pass = Pass::Others;
+  bool namedByStylesheet = false;        // found in a saved stylesheet, not in the page
+  CodePage charset = CurrentCodePage();  // of the document that named it
 };
 
 // The passes that fetch, in the order they run (the first values of Pass).
@@ -33,8 +35,11 @@ class DownloadPlan {
   // Adds the fetch of `site`'s address to its pass unless the run knows the
   // address already, the value holds a control byte, or the site is never
   // fetched (a link, a script string). `reported` is the
-  // reference as the log shows it. Returns the new entry, or nullptr.
-  const PlannedFetch* Add(const ReferenceSite& site, const Text& reported, const PageBase& base);
+  // reference as the log shows it; `namedByStylesheet` whether the site
+  // stands in a saved stylesheet. A stylesheet's local name ends in ".css".
+  // Returns the new entry, or nullptr.
+  const PlannedFetch* Add(const ReferenceSite& site, const Text& reported, const PageBase& base,
+                          bool namedByStylesheet = false);
 
   std::vector<PlannedFetch>& ListOf(Pass pass) { return passes_[static_cast<std::size_t>(pass)]; }
 

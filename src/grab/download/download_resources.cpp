@@ -3,6 +3,7 @@
 #include "grab/download/download_plan.h"
 #include "grab/download/download_report.h"
 #include "grab/download/resource_fetches.h"
+#include "grab/download/shown_reference.h"
 #include "grab/names/address_key.h"
 #include "grab/names/address.h"
 #include "grab/save_locations.h"
@@ -96,11 +97,12 @@ class Passes {
     stylesheet.path = path;
     stylesheet.address = finalUrl.empty() ? fetch.url : finalUrl;
     stylesheet.base = PageBaseFor(DeriveSiteRoot(stylesheet.address), stylesheet.address);
+    stylesheet.base.charset = fetch.charset;  // a stylesheet is read in the charset of who named it
     const std::string text = ReadWholeFile(path).Release();
     stylesheet.sites = CollectStylesheetReferences(text, ScanContext{options_.scanPauseMs});
     for (const ReferenceSite& site : stylesheet.sites) {
       const PlannedFetch* found =
-          plan_.Add(site, ReportedFromStylesheet(fetch.reference, site.written), stylesheet.base);
+          plan_.Add(site, ShownFromStylesheet(fetch, site.written), stylesheet.base, /*namedByStylesheet=*/true);
       if (found) fetches_.Request(found->key, found->url);
     }
     record_.stylesheets.push_back(std::move(stylesheet));
