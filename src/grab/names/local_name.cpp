@@ -57,14 +57,10 @@ std::string_view WholeUnitsWithin(std::string_view text, std::size_t limit, Code
   return text.substr(0, end);
 }
 
-// Where the last "." that starts a unit stands; npos when there is none.
-std::size_t LastDot(std::string_view text, CodePage page) {
-  std::size_t dot = std::string_view::npos;
-  for (std::size_t at = 0; at < text.size(); at += units::UnitLength(page, text, at)) {
-    if (text[at] == '.') dot = at;
-  }
-  return dot;
-}
+// Where the last "." stands; npos when there is none. A "." is never part of
+// a character of several bytes, in UTF-8 or in GBK (whose second bytes are
+// 0x40 and above), so the bytes are searched as they are.
+std::size_t LastDot(std::string_view text, CodePage) { return text.rfind('.'); }
 
 // A long name loses bytes just before its last ".", so that it keeps its
 // extension; a name with no usable extension is cut at the end.
