@@ -116,7 +116,10 @@ void EndInExtensionOfKind(std::string& name, NameKind kind) {
   const std::string_view required = kind == NameKind::stylesheet ? ".css"
                                      : kind == NameKind::document ? ".html"
                                                                   : "";
-  if (!required.empty() && !EndsWithIgnoringCase(name, required)) name.append(required);
+  if (required.empty()) return;
+  if (!EndsWithIgnoringCase(name, required)) name.append(required);
+  // The extension alone is a hidden file with no name before its extension.
+  if (name.size() == required.size()) name.insert(0, "_");
 }
 
 // A name whose part before its first "." is a device name of Windows (CON,

@@ -35,6 +35,7 @@ TEST(LocalName, EndsInTheExtensionItsKindNeeds) {
       {"http://h/css/SITE.CSS", NameKind::stylesheet, "cssSITE.CSS"},
       {"http://h/img/", NameKind::stylesheet, "img.css"},
       {"http://h//", NameKind::stylesheet, "_.css"},
+      {"http://h//.css", NameKind::stylesheet, "_.css"},
       {"http://h/frames/left.asp?id=2", NameKind::document, "framesleft_id=2.asp.html"},
       {"http://h/frames/top.html", NameKind::document, "framestop.html"},
       {"http://h/frames/top.htm", NameKind::document, "framestop.htm.html"},
