@@ -60,13 +60,13 @@ std::string_view WholeUnitsWithin(std::string_view text, std::size_t limit, Code
 // Where the last "." stands; npos when there is none. A "." is never part of
 // a character of several bytes, in UTF-8 or in GBK (whose second bytes are
 // 0x40 and above), so the bytes are searched as they are.
-std::size_t LastDot(std::string_view text, CodePage) { return text.rfind('.'); }
+std::size_t LastDot(std::string_view text) { return text.rfind('.'); }
 
 // A long name loses bytes just before its last ".", so that it keeps its
 // extension; a name with no usable extension is cut at the end.
 std::string Shortened(const std::string& name, std::size_t limit, CodePage page) {
   if (name.size() <= limit) return name;
-  const std::size_t dot = LastDot(name, page);
+  const std::size_t dot = LastDot(name);
   if (dot != std::string::npos && dot > 0 && name.size() - dot < limit) {
     const std::string_view extension = std::string_view(name).substr(dot);
     const std::string_view stem = std::string_view(name).substr(0, dot);
@@ -82,7 +82,7 @@ std::string Shortened(const std::string& name, std::size_t limit, CodePage page)
 std::string WithinLimit(const std::string& name, std::string_view address, CodePage page) {
   if (name.size() <= kMaxNameBytes) return name;
   const std::string tail = "-" + ShortHash(address);
-  const std::size_t dot = LastDot(name, page);
+  const std::size_t dot = LastDot(name);
   std::string_view extension;
   if (dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxExtensionBytes) {
     extension = std::string_view(name).substr(dot);
@@ -94,8 +94,8 @@ std::string WithinLimit(const std::string& name, std::string_view address, CodeP
 
 // Where the extension of a file segment begins (its last "." that is not the
 // first byte); the end when it has none.
-std::size_t ExtensionStart(std::string_view file, CodePage page) {
-  const std::size_t dot = LastDot(file, page);
+std::size_t ExtensionStart(std::string_view file) {
+  const std::size_t dot = LastDot(file);
   return dot == std::string_view::npos || dot == 0 ? file.size() : dot;
 }
 
@@ -154,7 +154,7 @@ Text LocalName(const Text& resolvedUrl, NameKind kind, CodePage charset) {
   const Text path = Text::FromBytesUpToZero(beforeFragment.substr(0, question));
 
   const std::string file(FileSegment(path).view());
-  const std::size_t extension = ExtensionStart(file, charset);
+  const std::size_t extension = ExtensionStart(file);
   std::string joined(ParentSegment(path).view());
   joined.append(file, 0, extension);
   if (!query.empty()) joined.append("_").append(query);
@@ -171,7 +171,7 @@ Text LocalName(const Text& resolvedUrl, NameKind kind, CodePage charset) {
 Text NumberedName(const Text& name, int number, CodePage charset) {
   const std::string suffix = "-" + std::to_string(number);
   const std::string room = Shortened(name.str(), kMaxNameBytes - suffix.size(), charset);
-  std::size_t dot = LastDot(room, charset);
+  std::size_t dot = LastDot(room);
   if (dot == std::string::npos || dot == 0) dot = room.size();
   return Text::FromBytesUpToZero(room.substr(0, dot) + suffix + room.substr(dot));
 }
