@@ -1,5 +1,7 @@
 #include "checks/names_check.h"
 
+#include <array>
+#include <cctype>
 #include <climits>
 #include <map>
 #include <string>
@@ -15,6 +17,7 @@ namespace {
 
 constexpr std::size_t kMaxReferences = 8;
 constexpr std::size_t kMaxNameBytes = 200;
+constexpr std::array kKinds = {NameKind::resource, NameKind::stylesheet, NameKind::document};
 
 std::vector<std::string_view> Lines(std::string_view input) {
   std::vector<std::string_view> lines;
@@ -27,6 +30,16 @@ std::vector<std::string_view> Lines(std::string_view input) {
   return lines;
 }
 
+// Whether the part of `name` before its first "." is CON, PRN, AUX, NUL,
+// COM0-9 or LPT0-9, in any case.
+bool NamesADevice(std::string_view name) {
+  std::string base(name.substr(0, name.find('.')));
+  for (char& byte : base) byte = static_cast<char>(std::toupper(static_cast<unsigned char>(byte)));
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+         std::isdigit(static_cast<unsigned char>(base[3]));
+}
+
 // What keeps `name` from being one flat file in the data folder; nullptr when nothing does.
 const char* FlatNameBroken(const Text& name) {
   const std::string_view bytes = name.view();
@@ -35,13 +48,27 @@ const char* FlatNameBroken(const Text& name) {
   if (bytes.find('/') != std::string_view::npos) return "holds a \"/\"";
   if (bytes.find('\0') != std::string_view::npos) return "holds a zero byte";
   if (bytes.size() > kMaxNameBytes) return "is longer than 200 bytes";
+  if (NamesADevice(bytes)) return "names a device of Windows";
   return nullptr;
+}
+
+// What keeps `name` from ending as `kind` needs ("" for a resource); nullptr when nothing does.
+const char* KindBroken(const Text& name, NameKind kind) {
+  const std::string_view required = kind == NameKind::stylesheet ? ".css"
+                                     : kind == NameKind::document ? ".html"
+                                                                  : "";
+  const std::string_view bytes = name.view();
+  if (bytes.size() < required.size()) return "does not end in the extension of its kind";
+  std::string ending(bytes.substr(bytes.size() - required.size()));
+  for (char& byte : ending) byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+  return ending == required ? nullptr : "does not end in the extension of its kind";
 }
 
 // The message is only put together for a broken name: most inputs break nothing.
 template <typename MadeBy>
-Fault CheckFlatName(const Text& name, const MadeBy& madeBy) {
+Fault CheckFlatName(const Text& name, const MadeBy& madeBy, NameKind kind = NameKind::resource) {
   const char* broken = FlatNameBroken(name);
+  if (broken == nullptr) broken = KindBroken(name, kind);
   if (broken == nullptr) return std::nullopt;
   return madeBy() + " gives " + Printable(name.view()) + ", which " + broken;
 }
@@ -51,10 +78,10 @@ std::string Folded(const Text& name) { return ToLowerCase(name).str(); }
 // Hands out names through one LocalNames and remembers what each key got.
 class NameLedger {
  public:
-  Fault Name(const std::string& key, const Text& url) {
-    const Text name = names_.NameFor(key, url);
+  Fault Name(const std::string& key, const Text& url, NameKind kind, CodePage charset) {
+    const Text name = names_.NameFor(key, url, kind, charset);
     const auto madeBy = [&] { return "NameFor(" + Printable(key) + ")"; };
-    if (Fault fault = CheckFlatName(name, madeBy)) return fault;
+    if (Fault fault = CheckFlatName(name, madeBy, kindOf_.emplace(key, kind).first->second)) return fault;
     const auto [given, first] = byKey_.emplace(key, name);
     if (!first && !(given->second == name)) {
       return madeBy() + " gave " + Printable(given->second.view()) + ", then " + Printable(name.view());
@@ -71,7 +98,7 @@ class NameLedger {
   Fault AskAgain() {
     const std::map<std::string, Text> keys = byKey_;
     for (const auto& [key, name] : keys) {
-      if (Fault fault = Name(key, "http://elsewhere.test/x")) return fault;
+      if (Fault fault = Name(key, "http://elsewhere.test/x", NameKind::resource, CodePage::Utf8)) return fault;
     }
     return std::nullopt;
   }
@@ -80,28 +107,32 @@ class NameLedger {
   LocalNames names_;
   std::map<std::string, Text> byKey_;
   std::map<std::string, std::string> ownerOfFolded_;
+  std::map<std::string, NameKind> kindOf_;  // the kind each key was first named as
 };
 
 Fault CheckReference(const Text& reference, const PageBase& base, NameLedger& ledger) {
   const Text url = ResolveUrl(reference, base);
-  const Text name = LocalName(url);
-  const auto localName = [&] { return "LocalName(" + Printable(url.view()) + ")"; };
-  if (Fault fault = CheckFlatName(name, localName)) return fault;
-  // Names are made of the address with its encoded characters read back.
-  for (const Charset charset : {Charset::Utf8, Charset::Gbk}) {
-    const Text readable = AddressForNaming(url, charset);
-    const auto named = [&] { return "LocalName(AddressForNaming(" + Printable(url.view()) + "))"; };
-    if (Fault fault = CheckFlatName(LocalName(readable), named)) return fault;
+  for (const NameKind kind : kKinds) {
+    const Text name = LocalName(url, kind, CurrentCodePage());
+    const auto localName = [&] { return "LocalName(" + Printable(url.view()) + ")"; };
+    if (Fault fault = CheckFlatName(name, localName, kind)) return fault;
+    // Names are made of the address with its encoded characters read back.
+    for (const Charset charset : {Charset::Utf8, Charset::Gbk}) {
+      const Text readable = AddressForNaming(url, charset);
+      const auto named = [&] { return "LocalName(AddressForNaming(" + Printable(url.view()) + "))"; };
+      if (Fault fault = CheckFlatName(LocalName(readable, kind, CodePage::Utf8), named, kind)) return fault;
+    }
+    for (const int number : {2, 10, INT_MAX}) {
+      const auto numbered = [&] { return "NumberedName(" + localName() + ", " + std::to_string(number) + ")"; };
+      if (Fault fault = CheckFlatName(NumberedName(name, number, CurrentCodePage()), numbered, kind)) return fault;
+    }
   }
-  for (const int number : {2, 10, INT_MAX}) {
-    const auto numbered = [&] { return "NumberedName(" + localName() + ", " + std::to_string(number) + ")"; };
-    if (Fault fault = CheckFlatName(NumberedName(name, number), numbered)) return fault;
-  }
-  // A key AddressKey never makes (it drops fragments), so these addresses are
-  // different ones that want the same name.
+  // Keys AddressKey never makes (it drops fragments), so these addresses are
+  // different ones that want the same name, each as another kind.
   const std::string key = AddressKey(url.view());
-  for (const std::string& asKey : {key, key + "#second", key + "#third"}) {
-    if (Fault fault = ledger.Name(asKey, url)) return fault;
+  for (std::size_t i = 0; i < kKinds.size(); ++i) {
+    const std::string asKey = i == 0 ? key : key + "#" + std::to_string(i);
+    if (Fault fault = ledger.Name(asKey, url, kKinds[i], CurrentCodePage())) return fault;
   }
   return std::nullopt;
 }

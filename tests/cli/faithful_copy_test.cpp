@@ -448,17 +448,35 @@ struct StyleScan {
 
 StyleScan ScanStyle(const std::string& css) {
   StyleScan scan;
+  // Reads a value up to `close`; a closing quote is taken with it, so that
+  // it is not read as the start of another string.
   auto readValue = [&](std::size_t& at, char close) {
     const std::size_t end = std::min(css.find(close, at), css.size());
     scan.references.push_back(Trim(std::string_view(css).substr(at, end - at)));
     at = end;
+    if (close != ')' && at < css.size()) scan.skeleton += css[at++];
   };
+  // Parentheses open inside an image-set(), whose bare strings are addresses too.
+  int imageSetDepth = 0;
   for (std::size_t at = 0; at < css.size();) {
     if (css.compare(at, 2, "/*") == 0) {
       const std::size_t end = std::min(css.find("*/", at + 2), css.size() - 2) + 2;
       scan.skeleton += css.substr(at, end - at);
       at = end;
+    } else if (StartsWithNoCase(std::string_view(css).substr(at), "image-set(")) {
+      scan.skeleton += "image-set(";
+      at += 10;
+      imageSetDepth = 1;
+    } else if (imageSetDepth > 0 && (css[at] == '"' || css[at] == '\'')) {
+      const char quote = css[at];
+      scan.skeleton += quote;
+      ++at;
+      readValue(at, quote);
+    } else if (imageSetDepth > 0 && (css[at] == '(' || css[at] == ')')) {
+      imageSetDepth += css[at] == '(' ? 1 : -1;
+      scan.skeleton += css[at++];
     } else if (StartsWithNoCase(std::string_view(css).substr(at), "url(")) {
+      if (imageSetDepth > 0) ++imageSetDepth;  // its ")" closes it
       scan.skeleton += "url(";
       at += 4;
       while (at < css.size() && std::isspace(static_cast<unsigned char>(css[at]))) ++at;
@@ -704,12 +722,13 @@ std::string DocumentShape(const std::string& html) {
 
 // Is this opened file of the copy the one the server sent? Framed documents
 // are rewritten too, so only their shape must agree. Stylesheets are
-// rewritten, so only their text outside the references must agree.
-bool SameResource(const std::string& copiedFile, const std::string& servedPath, const std::string& served) {
+// rewritten, so only their text outside the references must agree; a
+// stylesheet is saved under a name ending in ".css" whatever its address.
+bool SameResource(const std::string& copiedFile, const std::string& served) {
   const std::string copied = ReadFileContents(copiedFile);
   if (copied == served) return true;
   if (fs::path(copiedFile).extension() == ".html") return DocumentShape(copied) == DocumentShape(served);
-  return fs::path(servedPath).extension() == ".css" && ScanStyle(copied).skeleton == ScanStyle(served).skeleton;
+  return fs::path(copiedFile).extension() == ".css" && ScanStyle(copied).skeleton == ScanStyle(served).skeleton;
 }
 
 void ExpectCopyLoadsFromDiskWhatTheOriginalLoaded(const PageCopy& copy, const FaithfulPage& page,
@@ -725,7 +744,7 @@ void ExpectCopyLoadsFromDiskWhatTheOriginalLoaded(const PageCopy& copy, const Fa
     };
     if (listed(page.neverLoadedFromFile) || listed(page.loadedAtTheBrowsersPace)) continue;
     const bool loaded = std::any_of(opened.openedFiles.begin(), opened.openedFiles.end(), [&](const std::string& f) {
-      return SameResource(f, load.path, *served);
+      return SameResource(f, *served);
     });
     EXPECT_TRUE(loaded) << copy.site.BaseUrl(load.host) << load.path
                         << " was loaded by the original, but the copy opened no file holding it";

@@ -6,7 +6,7 @@
 namespace lumivex {
 
 const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& reported,
-                                      const PageBase& base) {
+                                      const PageBase& base, bool namedByStylesheet) {
   if (HasControlByte(site.written)) return nullptr;
   if (static_cast<std::size_t>(site.pass) >= kFetchPasses.size()) return nullptr;  // never fetched
   const Text url = ResolveUrl(Text::FromBytesUpToZero(site.written), base);
@@ -22,10 +22,14 @@ const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& rep
   PlannedFetch fetch;
   fetch.reference = reported;
   fetch.url = Text::FromBytesUpToZero(SplitFragment(url.view()).address);
-  fetch.localName = names_.NameFor(key, AddressForNaming(fetch.url, base.charset));
+  const NameKind kind = site.pass == Pass::Stylesheets ? NameKind::stylesheet : NameKind::resource;
+  // A name is made of the address with its encoded characters read back, so
+  // it is UTF-8 whatever the charset of the document that named it.
+  fetch.localName = names_.NameFor(key, AddressForNaming(fetch.url, base.charset), kind, CodePage::Utf8);
   fetch.key = std::move(key);
   fetch.pass = site.pass;
   fetch.guess = site.inScript;
+  fetch.namedByStylesheet = namedByStylesheet;
   std::vector<PlannedFetch>& list = ListOf(site.pass);
   if (fetch.guess) guesses_.emplace(fetch.key, std::make_pair(site.pass, list.size()));
   list.push_back(std::move(fetch));
@@ -34,7 +38,7 @@ const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& rep
 
 const Text* DownloadPlan::NameDocument(const std::string& key, const Text& urlForName) {
   if (!known_.insert(key).second) return nullptr;
-  return &names_.NameFor(key, urlForName);
+  return &names_.NameFor(key, urlForName, NameKind::document, CodePage::Utf8);
 }
 
 Text ReportedFromStylesheet(const Text& stylesheetReference, const std::string& value) {

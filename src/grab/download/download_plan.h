@@ -21,6 +21,7 @@ struct PlannedFetch {
   Pass pass = Pass::Others;
   // Only guessed from a script's text: a failure is said but not counted.
   bool guess = false;
+  bool namedByStylesheet = false;  // found in a saved stylesheet, not in the page
 };
 
 // The passes that fetch, in the order they run (the first values of Pass).
@@ -36,13 +37,17 @@ class DownloadPlan {
   // Adds the fetch of `site`'s address to its pass unless the run knows the
   // address already, the value holds a control byte, or the site is never
   // fetched (a link, a script string). `reported` is the
-  // reference as the log shows it. Returns the new entry, or nullptr.
-  const PlannedFetch* Add(const ReferenceSite& site, const Text& reported, const PageBase& base);
+  // reference as the log shows it; `namedByStylesheet` whether the site
+  // stands in a saved stylesheet. A stylesheet's local name ends in ".css".
+  // Returns the new entry, or nullptr.
+  const PlannedFetch* Add(const ReferenceSite& site, const Text& reported, const PageBase& base,
+                          bool namedByStylesheet = false);
 
   std::vector<PlannedFetch>& ListOf(Pass pass) { return passes_[static_cast<std::size_t>(pass)]; }
 
   // A framed document's address joins the run's addresses: the name it is
-  // saved under (from `urlForName`), or nullptr when the run knows it already.
+  // saved under (from `urlForName`, ending in ".html"), or nullptr when the
+  // run knows it already.
   const Text* NameDocument(const std::string& key, const Text& urlForName);
 
  private:

@@ -4,6 +4,7 @@
 #include "grab/download/download_report.h"
 #include "grab/download/framed_documents.h"
 #include "grab/download/resource_fetches.h"
+#include "grab/download/shown_reference.h"
 #include "grab/names/address_key.h"
 #include "grab/names/address.h"
 #include "grab/save_locations.h"
@@ -129,7 +130,7 @@ class Passes {
     stylesheet.sites = CollectStylesheetReferences(text, ScanContext{options_.scanPauseMs, stylesheet.base.charset});
     for (const ReferenceSite& site : stylesheet.sites) {
       const PlannedFetch* found =
-          plan_.Add(site, ReportedFromStylesheet(fetch.reference, site.written), stylesheet.base);
+          plan_.Add(site, ShownFromStylesheet(fetch, site.written), stylesheet.base, /*namedByStylesheet=*/true);
       if (found) fetches_.Request(found->key, found->url);
       if (found) ++record_.plannedFiles;
     }

@@ -34,7 +34,7 @@ std::vector<FrameToFetch> FramesOf(const SavedDocument& document, DownloadPlan& 
     FrameToFetch frame;
     frame.url = Text::FromBytesUpToZero(SplitFragment(url.view()).address);
     frame.key = AddressKey(url.view());
-    const Text* name = plan.NameDocument(frame.key, DocumentNamingUrl(AddressForNaming(frame.url, document.base.charset)));
+    const Text* name = plan.NameDocument(frame.key, AddressForNaming(frame.url, document.base.charset));
     if (name == nullptr) continue;
     frame.name = *name;
     frame.reference = document.isPage ? written : ReportedFromStylesheet(document.reference, site.written);
@@ -96,24 +96,6 @@ void DownloadFramedDocuments(RunControls& controls, ResourceFetches& fetches, Do
       for (FrameToFetch& frame : FramesOf(record.documents[i], plan)) level.push_back(std::move(frame));
     }
   }
-}
-
-Text DocumentNamingUrl(const Text& url) {
-  std::string named(url.view());
-  const std::size_t query = std::min(named.find('?'), named.size());
-  const std::size_t hostStart = named.find("://");
-  const std::size_t pathStart = hostStart == std::string::npos ? 0 : named.find('/', hostStart + 3);
-  if (pathStart == std::string::npos || pathStart >= query) {
-    named.insert(query, "/index.html");  // "http://host" or "http://host?q"
-    return Text::FromBytesUpToZero(named);
-  }
-  const std::string path = ascii::Lowered(std::string_view(named).substr(pathStart, query - pathStart));
-  if (path.ends_with('/')) {
-    named.insert(query, "index.html");
-  } else if (!path.ends_with(".html") && !path.ends_with(".htm")) {
-    named.insert(query, ".html");
-  }
-  return Text::FromBytesUpToZero(named);
 }
 
 }  // namespace lumivex

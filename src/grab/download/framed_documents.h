@@ -30,9 +30,4 @@ void DownloadFramedDocuments(RunControls& controls, ResourceFetches& fetches, Do
                              const SavedDocument& page, const FramedDocumentPlace& place,
                              const RunOptions& options, RunRecord& record);
 
-// The address a framed document is named after: `url` with "index.html" after
-// a path that ends in "/", else ".html" after a path not ending in ".html" or
-// ".htm", so the saved name ends in ".html" and a browser shows it from disk.
-Text DocumentNamingUrl(const Text& url);
-
 }  // namespace lumivex

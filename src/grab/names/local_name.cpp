@@ -1,14 +1,19 @@
 // The flat file name a resource is saved and linked under.
+#include <array>
 #include <string>
 #include <string_view>
 
 #include "grab/names/resolve.h"
+#include "grab/names/short_hash.h"
 #include "primitives/text/char_units.h"
 
 namespace lumivex {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 200;
+// What follows the last "." is kept through a cut only when it is this short:
+// a longer one is no file type but the tail of a query or a path.
+constexpr std::size_t kMaxExtensionBytes = 32;
 
 // Bytes that a file system refuses or that a link would read as a path,
 // scheme, query or fragment.
@@ -23,8 +28,7 @@ bool IsUnsafeByte(unsigned char byte) {
 // so a double-byte character whose second byte is "\" is not split; but a "/"
 // is a folder separator to the file system whatever the code page says, so it
 // goes even as the second byte of a unit.
-std::string WithSafeBytes(std::string_view name) {
-  const CodePage page = CurrentCodePage();
+std::string WithSafeBytes(std::string_view name, CodePage page) {
   std::string safe;
   safe.reserve(name.size());
   for (std::size_t at = 0; at < name.size();) {
@@ -43,8 +47,7 @@ std::string WithSafeBytes(std::string_view name) {
 }
 
 // The longest run of whole units from the start of `text` within `limit` bytes.
-std::string_view WholeUnitsWithin(std::string_view text, std::size_t limit) {
-  const CodePage page = CurrentCodePage();
+std::string_view WholeUnitsWithin(std::string_view text, std::size_t limit, CodePage page) {
   std::size_t end = 0;
   while (end < text.size()) {
     const std::size_t unit = units::UnitLength(page, text, end);
@@ -54,27 +57,39 @@ std::string_view WholeUnitsWithin(std::string_view text, std::size_t limit) {
   return text.substr(0, end);
 }
 
-// Where the last "." that starts a unit stands; npos when there is none.
-std::size_t LastDot(std::string_view text) {
-  const CodePage page = CurrentCodePage();
-  std::size_t dot = std::string_view::npos;
-  for (std::size_t at = 0; at < text.size(); at += units::UnitLength(page, text, at)) {
-    if (text[at] == '.') dot = at;
-  }
-  return dot;
-}
+// Where the last "." stands; npos when there is none. A "." is never part of
+// a character of several bytes, in UTF-8 or in GBK (whose second bytes are
+// 0x40 and above), so the bytes are searched as they are.
+std::size_t LastDot(std::string_view text) { return text.rfind('.'); }
 
 // A long name loses bytes just before its last ".", so that it keeps its
 // extension; a name with no usable extension is cut at the end.
-std::string Shortened(const std::string& name, std::size_t limit = kMaxNameBytes) {
+std::string Shortened(const std::string& name, std::size_t limit, CodePage page) {
   if (name.size() <= limit) return name;
   const std::size_t dot = LastDot(name);
   if (dot != std::string::npos && dot > 0 && name.size() - dot < limit) {
     const std::string_view extension = std::string_view(name).substr(dot);
     const std::string_view stem = std::string_view(name).substr(0, dot);
-    return std::string(WholeUnitsWithin(stem, limit - extension.size())) + std::string(extension);
+    return std::string(WholeUnitsWithin(stem, limit - extension.size(), page)) + std::string(extension);
   }
-  return std::string(WholeUnitsWithin(name, limit));
+  return std::string(WholeUnitsWithin(name, limit, page));
+}
+
+// A name over the limit keeps its start and its extension and ends in "-"
+// and the short hash of its address before that extension, so two long
+// addresses that share their first 180 bytes still get different names, and
+// every run gives the same one.
+std::string WithinLimit(const std::string& name, std::string_view address, CodePage page) {
+  if (name.size() <= kMaxNameBytes) return name;
+  const std::string tail = "-" + ShortHash(address);
+  const std::size_t dot = LastDot(name);
+  std::string_view extension;
+  if (dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxExtensionBytes) {
+    extension = std::string_view(name).substr(dot);
+  }
+  const std::string_view stem = std::string_view(name).substr(0, name.size() - extension.size());
+  return std::string(WholeUnitsWithin(stem, kMaxNameBytes - tail.size() - extension.size(), page)) + tail +
+         std::string(extension);
 }
 
 // Where the extension of a file segment begins (its last "." that is not the
@@ -84,14 +99,53 @@ std::size_t ExtensionStart(std::string_view file) {
   return dot == std::string_view::npos || dot == 0 ? file.size() : dot;
 }
 
+bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  const std::string_view end = text.substr(text.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    char byte = end[i];
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+    if (byte != ending[i]) return false;
+  }
+  return true;
+}
+
+// The extension the kind must end in, appended after the address's own
+// (".php" + ".css") when the name does not end in it, letter case ignored.
+void EndInExtensionOfKind(std::string& name, NameKind kind) {
+  const std::string_view required = kind == NameKind::stylesheet ? ".css"
+                                     : kind == NameKind::document ? ".html"
+                                                                  : "";
+  if (required.empty()) return;
+  if (!EndsWithIgnoringCase(name, required)) name.append(required);
+  // The extension alone is a hidden file with no name before its extension.
+  if (name.size() == required.size()) name.insert(0, "_");
+}
+
+// A name whose part before its first "." is a device name of Windows (CON,
+// PRN, AUX, NUL, COM0-9, LPT0-9, any case, any extension) cannot be created
+// there; "_" in front makes it an ordinary name.
+bool NamesADevice(std::string_view name) {
+  std::string base(name.substr(0, name.find('.')));
+  for (char& byte : base) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+  }
+  static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
+  for (const std::string_view device : kPlain) {
+    if (base == device) return true;
+  }
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '0' &&
+         base[3] <= '9';
+}
+
 }  // namespace
 
 // Made of the last folder and the file name of the path; the query, made
 // safe, goes before the extension so that the file keeps its type
 // ("css/app.css?v=3" → "cssapp_v=3.css"); the fragment is no part of the name.
-// The name is made safe before it is shortened, so the replacements cannot
-// make it longer than the limit; a name of dots alone would name a folder.
-Text LocalName(const Text& resolvedUrl) {
+// The name is made safe before it is cut, so the replacements cannot make it
+// longer than the limit; a name of dots alone would name a folder.
+Text LocalName(const Text& resolvedUrl, NameKind kind, CodePage charset) {
   const std::string_view url = resolvedUrl.view();
   std::string_view beforeFragment = url.substr(0, url.find('#'));
   const std::size_t question = beforeFragment.find('?');
@@ -106,15 +160,17 @@ Text LocalName(const Text& resolvedUrl) {
   if (!query.empty()) joined.append("_").append(query);
   joined.append(file, extension);
 
-  std::string name = Shortened(WithSafeBytes(joined));
+  std::string name = WithSafeBytes(joined, charset);
   if (name == "." || name == "..") name.assign(name.size(), '_');
   if (name.empty()) name = "_";  // "//host//": no folder and no file name
-  return Text::FromBytesUpToZero(name);
+  EndInExtensionOfKind(name, kind);
+  if (NamesADevice(name)) name.insert(0, "_");
+  return Text::FromBytesUpToZero(WithinLimit(name, beforeFragment, charset));
 }
 
-Text NumberedName(const Text& name, int number) {
+Text NumberedName(const Text& name, int number, CodePage charset) {
   const std::string suffix = "-" + std::to_string(number);
-  const std::string room = Shortened(name.str(), kMaxNameBytes - suffix.size());
+  const std::string room = Shortened(name.str(), kMaxNameBytes - suffix.size(), charset);
   std::size_t dot = LastDot(room);
   if (dot == std::string::npos || dot == 0) dot = room.size();
   return Text::FromBytesUpToZero(room.substr(0, dot) + suffix + room.substr(dot));

@@ -1,20 +1,24 @@
 #include "grab/names/local_names.h"
 
+#include "grab/names/name_fold.h"
 #include "grab/names/resolve.h"
 
 namespace lumivex {
-namespace {
 
-std::string Folded(const Text& name) { return ToLowerCase(name).str(); }
-
-}  // namespace
-
-const Text& LocalNames::NameFor(const std::string& key, const Text& resolvedUrl) {
+const Text& LocalNames::NameFor(const std::string& key, const Text& resolvedUrl, NameKind kind,
+                                CodePage charset) {
   if (const auto found = byKey_.find(key); found != byKey_.end()) return found->second;
-  const Text base = LocalName(resolvedUrl);
-  Text name = base;
-  for (int number = 2; taken_.count(Folded(name)) != 0; ++number) name = NumberedName(base, number);
-  taken_.insert(Folded(name));
+  const Text wanted = LocalName(resolvedUrl, kind, charset);
+  std::string folded = FoldedName(wanted.view(), charset);
+  Text name = wanted;
+  if (taken_.count(folded) != 0) {
+    int& number = nextNumber_.try_emplace(folded, 2).first->second;
+    do {
+      name = NumberedName(wanted, number++, charset);
+      folded = FoldedName(name.view(), charset);
+    } while (taken_.count(folded) != 0);
+  }
+  taken_.insert(std::move(folded));
   return byKey_.emplace(key, name).first->second;
 }
 

@@ -5,21 +5,28 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "grab/names/name_kind.h"
 #include "primitives/text/text.h"
 
 namespace lumivex {
 
 class LocalNames {
  public:
-  // The name the address with `key` is saved and linked under. The first
-  // address to want a name gets it; a different address whose name is taken
-  // gets "-2", "-3" … before the extension. Names are compared without letter
-  // case, so a copy moved to a case-blind file system keeps them apart.
-  const Text& NameFor(const std::string& key, const Text& resolvedUrl);
+  // The name the address with `key` is saved and linked under (LocalName of
+  // `resolvedUrl`, of `kind`, read in `charset`). The first address to want a
+  // name gets it; a different address whose name is taken gets "-2", "-3" …
+  // before the extension. Names are compared with their letter case folded
+  // (Unicode's, not ASCII's alone), so a copy moved to a case-blind file
+  // system keeps them apart. Each name's next number is kept, so naming N
+  // addresses that want one name takes time linear in N; a number already
+  // taken (by an address whose own name reads "x-3.png") is skipped.
+  const Text& NameFor(const std::string& key, const Text& resolvedUrl, NameKind kind = NameKind::resource,
+                      CodePage charset = CurrentCodePage());
 
  private:
   std::unordered_map<std::string, Text> byKey_;
-  std::unordered_set<std::string> taken_;  // folded names
+  std::unordered_set<std::string> taken_;               // folded names
+  std::unordered_map<std::string, int> nextNumber_;     // folded name wanted -> next number to try
 };
 
 }  // namespace lumivex

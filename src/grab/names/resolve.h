@@ -2,6 +2,7 @@
 // name it is saved and linked under.
 #pragma once
 
+#include "grab/names/name_kind.h"
 #include "primitives/text/charset_conversion.h"
 #include "primitives/text/text.h"
 
@@ -43,11 +44,15 @@ Text ParentSegment(const Text& resolvedUrl);
 // What follows the last "/" of a resolved address.
 Text FileSegment(const Text& resolvedUrl);
 // The one safe flat file name in the data folder: ParentSegment + FileSegment
-// of the path, the query (made safe) before the extension, no fragment, at
-// most 200 bytes.
-Text LocalName(const Text& resolvedUrl);
+// of the path, the query (made safe) before the extension, no fragment;
+// ending in ".css" or ".html" as `kind` asks; "_" in front of a device name;
+// at most 200 bytes, a longer one cut on the character bounds of `charset`
+// (the charset the address's bytes are in) and ending in a short hash of the
+// address before its extension.
+Text LocalName(const Text& resolvedUrl, NameKind kind = NameKind::resource,
+               CodePage charset = CurrentCodePage());
 // `name` with "-<number>" before its extension ("imgx.png" → "imgx-2.png"),
 // shortened first where needed so that the result keeps the length limit.
-Text NumberedName(const Text& name, int number);
+Text NumberedName(const Text& name, int number, CodePage charset = CurrentCodePage());
 
 }  // namespace lumivex

@@ -9,14 +9,21 @@
 // out for kRampStep. A near, fast server is then served on one kept
 // connection (opening more only costs it). A host whose last answer took
 // kRampStep or longer is far: it gets its full share of connections at once.
+//
+// Every operation takes logarithmic time in the number of hosts and fetches:
+// a host with waiting fetches stands in one of two ordered indexes, "may
+// start now" (by the order of its oldest fetch) or "ramping" (by the moment
+// its next connection may open), and moves between them only when something
+// about it changes or its moment has come.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "primitives/fetch/fetch_session.h"
 
@@ -34,7 +41,8 @@ class FetchQueue {
   bool Remove(FetchId id);
 
   // Takes the first waiting fetch that the limits let start now and counts
-  // it in flight; nullopt when none may start.
+  // it in flight; nullopt when none may start. `now` never goes back from
+  // one call to the next (a steady clock).
   std::optional<FetchId> TakeStartable(const FetchLimits& limits, Clock::time_point now);
   // When a fetch held back only by the ramp may start; nullopt when none is.
   std::optional<Clock::time_point> NextRampAt(const FetchLimits& limits) const;
@@ -45,24 +53,49 @@ class FetchQueue {
   bool Waiting() const { return !waiting_.empty(); }
 
  private:
-  struct Entry {
-    std::int64_t order;
-    FetchId id;
-  };
+  // Where a host stands: in no index (nothing waiting, or at its limit),
+  // ready (may start now), ready because its ramp moment has passed, or
+  // ramping (waits for that moment).
+  enum class Standing { none, ready, rampDone, ramping };
   struct Host {
-    std::deque<Entry> waiting;
+    std::string name;
+    std::map<std::int64_t, FetchId> waiting;  // by order of service
     int inFlight = 0;
     Clock::time_point lastStart;
+    Standing standing = Standing::none;
+    std::int64_t placedOrder = 0;     // its key in ready_
+    Clock::time_point placedMoment;  // its key in ramping_ or rampDone_
   };
-  bool MayStart(const std::string& name, const Host& host, int perHost, Clock::time_point now) const;
+  struct WaitingFetch {
+    std::string host;
+    std::int64_t order;
+  };
+  using ByOrder = std::set<std::pair<std::int64_t, Host*>>;
+  using ByMoment = std::set<std::pair<Clock::time_point, Host*>>;
+
+  bool IsFar(const std::string& name) const;
+  // Puts `host` in the index its state calls for (or in none).
+  void Place(Host& host);
+  void Unplace(Host& host);
+  // Drops a host with nothing waiting and nothing in flight.
+  void Forget(const std::string& name);
+  // Every ramping host whose moment has come by `now` becomes ready.
+  void PromoteDue(Clock::time_point now);
+  // Places every host again when the per-host limit is not the one they were placed under.
+  void UsePerHostLimit(int perHost);
+  std::optional<Clock::time_point> NextRampAtByScan(int perHost) const;
 
   std::map<std::string, Host> hosts_;
-  std::map<FetchId, std::string> waiting_;  // waiting fetch -> its host
+  ByOrder ready_;        // hosts that may start now, ready or rampDone
+  ByMoment rampDone_;    // the rampDone ones again, by their ramp moment
+  ByMoment ramping_;     // hosts held back by the ramp, by the moment it lets them go
+  std::map<FetchId, WaitingFetch> waiting_;
   std::map<FetchId, Clock::time_point> startedAt_;  // fetches in flight
   std::map<std::string, bool> far_;  // host -> whether its last answer was slow
   std::int64_t nextBack_ = 0;   // order of the next Push
   std::int64_t nextFront_ = -1;  // order of the next MoveToFront
   int inFlight_ = 0;
+  int perHost_ = 0;  // the per-host limit the hosts are placed under; 0 before the first take
 };
 
 }  // namespace lumivex::detail

@@ -90,12 +90,12 @@ TEST_F(FramedDocumentsTest, FramesAreCopiedAsDocumentsUpToThreeLevels) {
 
   EXPECT_EQ(ReadFileContents(mainPage),
             Filled(R"(<frameset cols="50%,50%"><frame src="copydata/sitetop.html">)"
-                   R"(<frame src="copydata/subleft.asp_id=1.html"><frame src="copydata/sitetop.html#again">)"
+                   R"(<frame src="copydata/subleft_id=1.asp.html"><frame src="copydata/sitetop.html#again">)"
                    R"(<frame src="copy.html"><frame src="{SITE}/site/gone.html"></frameset>)"));
   EXPECT_EQ(ReadFileContents(data + "sitetop.html"), R"(<img src="imgt.png"><iframe src="../copy.html"></iframe>)");
-  EXPECT_EQ(ReadFileContents(data + "subleft.asp_id=1.html"),
-            R"(<link rel=stylesheet href=subs.css><iframe src="innerindex.html"></iframe>)");
-  EXPECT_EQ(ReadFileContents(data + "innerindex.html"), R"(<frameset><frame src="sitedeep.php.html"></frameset>)");
+  EXPECT_EQ(ReadFileContents(data + "subleft_id=1.asp.html"),
+            R"(<link rel=stylesheet href=subs.css><iframe src="inner.html"></iframe>)");
+  EXPECT_EQ(ReadFileContents(data + "inner.html"), R"(<frameset><frame src="sitedeep.php.html"></frameset>)");
   EXPECT_EQ(ReadFileContents(data + "sitedeep.php.html"),
             Filled(R"(<iframe src="{SITE}/site/deeper.html"></iframe><img src="imgt.png">)"));
   for (const char* path : {"/site/page.html", "/site/top.html", "/site/sub/left.asp", "/site/img/t.png"}) {
@@ -149,21 +149,6 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(<iframe srcdoc="<iframe srcdoc='<img src=&amp;quot;img/s.png&amp;quot;>'></iframe>"></iframe>)",
                    R"(<iframe srcdoc="<iframe srcdoc='<img src=&amp;quot;copydata/imgs.png&amp;quot;>'></iframe>"></iframe>)"}),
     [](const ::testing::TestParamInfo<SrcdocCase>& info) { return info.param.name; });
-
-TEST(DocumentNamingUrl, EndsThePathInHtml) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"http://h/a/b.asp?x=1", "http://h/a/b.asp.html?x=1"},
-      {"http://h/a/b.html", "http://h/a/b.html"},
-      {"http://h/a/B.HTM?x", "http://h/a/B.HTM?x"},
-      {"http://h/a/", "http://h/a/index.html"},
-      {"http://h", "http://h/index.html"},
-      {"https://h?q=/x", "https://h/index.html?q=/x"},
-      {"http://h/a/b", "http://h/a/b.html"},
-  };
-  for (const auto& [url, named] : cases) {
-    EXPECT_EQ(DocumentNamingUrl(Text(url.c_str())).str(), named) << url;
-  }
-}
 
 }  // namespace
 }  // namespace lumivex

@@ -1,5 +1,7 @@
 #include "grab/names/resolve.h"
 
+#include "grab/names/short_hash.h"
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -216,19 +218,23 @@ TEST(LocalName, IsOneSafeFileNameInTheDataFolder) {
   }
 }
 
-TEST(LocalName, LongNamesAreShortenedBeforeTheirExtension) {
+// A name over 200 bytes keeps its start and its extension and ends in "-"
+// and the hash of its address, so addresses that agree in their first 200
+// bytes still get names of their own.
+TEST(LocalName, LongNamesEndInAHashOfTheirAddress) {
+  const auto hashed = [](const std::string& url) { return "-" + ShortHash(url); };
   const std::string stem(300, 'a');
-  const Text shortened = LocalName(Text(("http://h/d/" + stem + ".png").c_str()));
-  EXPECT_EQ(shortened, Text(("d" + std::string(195, 'a') + ".png").c_str()));
+  const std::string url = "http://h/d/" + stem + ".png";
+  EXPECT_EQ(LocalName(Text(url.c_str())), Text(("d" + std::string(178, 'a') + hashed(url) + ".png").c_str()));
 
   // A three-byte character standing across the cut goes whole.
-  const std::string wide = "d" + std::string(194, 'a') + "\xE4\xB8\xAD" + std::string(50, 'b');
-  const Text cut = LocalName(Text(("http://h/d/" + wide.substr(1) + ".png").c_str()));
-  EXPECT_EQ(cut, Text(("d" + std::string(194, 'a') + ".png").c_str()));
+  const std::string wideUrl = "http://h/d/" + std::string(177, 'a') + "\xE4\xB8\xAD" + std::string(50, 'b') + ".png";
+  EXPECT_EQ(LocalName(Text(wideUrl.c_str())),
+            Text(("d" + std::string(177, 'a') + hashed(wideUrl) + ".png").c_str()));
 
   // Without an extension that fits, the end goes.
-  const Text noDot = LocalName(Text(("http://h/d/" + stem).c_str()));
-  EXPECT_EQ(noDot, Text(("d" + std::string(199, 'a')).c_str()));
+  const std::string noDotUrl = "http://h/d/" + stem;
+  EXPECT_EQ(LocalName(Text(noDotUrl.c_str())), Text(("d" + std::string(182, 'a') + hashed(noDotUrl)).c_str()));
 
   const std::string exact = "d" + std::string(195, 'a') + ".png";
   EXPECT_EQ(LocalName(Text(("http://h/d/" + exact.substr(1)).c_str())), Text(exact.c_str()));
@@ -236,10 +242,10 @@ TEST(LocalName, LongNamesAreShortenedBeforeTheirExtension) {
 
 TEST(LocalName, ShortensDoubleByteNamesAtCharacterBounds) {
   const CodePageGuard guard(CodePage::DoubleByte);
-  // 195 bytes of "a", then the two-byte unit B0 A1 across the 196th byte.
-  const std::string name = std::string(195, 'a') + "\xB0\xA1" + "zz.gif";
-  EXPECT_EQ(LocalName(Text(("http://h/" + name).c_str())),
-            Text((std::string("h") + std::string(195, 'a') + ".gif").c_str()));
+  // 177 bytes of "a", then the two-byte unit B0 A1 across the cut.
+  const std::string url = "http://h/" + std::string(177, 'a') + "\xB0\xA1" + "zz" + std::string(30, 'z') + ".gif";
+  EXPECT_EQ(LocalName(Text(url.c_str())),
+            Text(("h" + std::string(177, 'a') + "-" + ShortHash(url) + ".gif").c_str()));
   // A "\\" that is the second byte of a unit is part of a character; a "/" is
   // a separator to the file system all the same.
   EXPECT_EQ(LocalName("http://h/d/\xB0\\.gif"), Text("d\xB0\\.gif"));
