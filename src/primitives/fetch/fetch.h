@@ -43,6 +43,7 @@ enum class FetchError {
   TooLarge,        // body over maxBodyBytes
   Cancelled,       // ended by the caller (FetchSession::Cancel)
   Other,
+  CannotWrite,     // the body could not be written to its file (a full disk, a read-only folder)
 };
 
 struct FetchResult {

@@ -269,7 +269,8 @@ TEST(FetchSession, NoFileOutlivesAFailureOrTheSession) {
     expected[session.Queue(T(server.Url("/stall")), T(dir.path()), settings)] = FetchError::TimedOut;
     expected[session.Queue(T(server.Url("/corrupt")), T(dir.path()), settings)] = FetchError::Other;
     expected[session.Queue("file:///etc/hostname", T(dir.path()), settings)] = FetchError::BadUrl;
-    expected[session.Queue(T(server.Url("/ok")), T(dir.File("no-such-folder")), settings)] = FetchError::Other;
+    expected[session.Queue(T(server.Url("/ok")), T(dir.File("no-such-folder")), settings)] =
+        FetchError::CannotWrite;
     for (const auto& [id, file] : TakeAll(session)) {
       EXPECT_EQ(file.error, expected.at(id));
       EXPECT_TRUE(file.temporaryPath.empty());
