@@ -39,13 +39,14 @@ constexpr const char* kUsage =
     "  -h, --help              show this help\n"
     "      --version           show the version\n"
     "\n"
-    "BYTES takes a suffix K, M or G (powers of 1024): --max-size 64M.\n"
+    "BYTES takes a suffix K, M or G (powers of 1024): --max-size 64M; it stays below 2G.\n"
     "\n"
     "Exit status:\n"
     "  0  the page and every resource were saved\n"
     "  1  the page was not saved\n"
     "  2  usage error\n"
-    "  3  the page was saved, but at least one resource failed\n";
+    "  3  the page was saved, but at least one resource failed or a local link of\n"
+    "     the copy names no file\n";
 
 // Longer deadlines than a day are a mistake rather than a wish, and keep the
 // milliseconds far from overflowing.
@@ -69,13 +70,20 @@ CLI::Validator WholeNumberFrom(int lowest, int highest) {
       "");
 }
 
+// Byte counts stay below 2 GiB: a body or a page is held and searched as one
+// text, whose positions are ints.
+constexpr std::uint64_t kLargestByteCount = (std::uint64_t{1} << 31) - 1;
+
 // What an option reading a byte count stores, with the message of a bad value.
 template <typename Count>
 std::function<void(const std::string&)> StoreByteCount(const char* name, Count& target) {
   return [name, &target](const std::string& text) {
     const std::optional<std::uint64_t> count = ParseByteCount(text);
-    if (!count || *count > std::numeric_limits<Count>::max()) {
+    if (!count) {
       throw CLI::ValidationError(name, "'" + text + "' is not a byte count such as 500000, 64K, 8M or 1G");
+    }
+    if (*count > kLargestByteCount || *count > std::numeric_limits<Count>::max()) {
+      throw CLI::ValidationError(name, "'" + text + "' is not below 2G (2147483648 bytes)");
     }
     target = static_cast<Count>(*count);
   };

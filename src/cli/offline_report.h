@@ -9,8 +9,8 @@
 namespace lumivex::cli {
 
 // One line per reference, "missing: <link>" for each local link whose file
-// does not exist, then "network: <address>" for each address on the network;
-// "" when there are none.
+// does not exist, then "network: <address>" for each address on the network,
+// control bytes shown as "\xNN" as in the status log; "" when there are none.
 std::string OfflineReferenceLines(const OfflineCheck& check);
 
 }  // namespace lumivex::cli

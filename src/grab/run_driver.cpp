@@ -90,6 +90,9 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
 
   // One session for the whole run: one DNS cache, one TLS session cache.
   FetchSession session(FetchLimits{options.jobs, options.jobsPerHost});
+  // Every byte the run writes to its temporary files, the page's included,
+  // counts against its budget, whether the file is kept or not.
+  session.LimitWrittenBytes(options.runByteBudget);
   MainPage page = DownloadMainPage(controls, session, pageAddress, outcome.mainPagePath, locations, options);
   RunRecord record;
   outcome.mainPageSaved = page.saved;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -25,6 +26,10 @@ struct RunOptions {
   // Called after the links are rewritten and before the copy is checked (tests
   // use it to spoil a copy on purpose).
   std::function<void()> beforeOfflineCheck;
+  // The most references a run records (the page's and its saved stylesheets'
+  // together), and so the most fetches it plans; past it "引用过多" is said
+  // once and nothing more is fetched.
+  std::size_t maxPendingReferences = 250000;
 };
 
 }  // namespace lumivex

@@ -30,9 +30,19 @@ class Passes {
 
   void Plan(const SavedDocument& page) {
     for (const ReferenceSite& site : page.sites) {
+      if (!Record()) break;
       const PlannedFetch* fetch = plan_.Add(site, Text::FromBytesUpToZero(site.written), page.base);
-      if (fetch) fetches_.Request(fetch->key, fetch->url);
+      if (fetch) Request(*fetch);
     }
+  }
+
+  // Nothing more is fetched: what is in flight is abandoned, and every planned
+  // fetch not reported yet is reported failed with `reason`. The first
+  // cut-off's reason stands.
+  void CutOff(const Text& reason) {
+    if (!cutOff_.empty()) return;
+    cutOff_ = reason;
+    fetches_.CancelAll();
   }
 
   void Reserve(const std::string& key) { plan_.Reserve(key); }
@@ -56,18 +66,40 @@ class Passes {
     return settings;
   }
 
+  void Request(const PlannedFetch& fetch) {
+    if (cutOff_.empty()) fetches_.Request(fetch.key, fetch.url);
+  }
+
+  // Counts one more recorded reference. Past the run's bound "引用过多" is
+  // said once, as a failure, and the run is cut off.
+  bool Record() {
+    if (recorded_ < options_.maxPendingReferences) {
+      ++recorded_;
+      return true;
+    }
+    if (!tooManyReferences_) {
+      tooManyReferences_ = true;
+      AppendStatus(controls_, ConcatText(kTooManyReferences, "：已记录 ", NumberToText(static_cast<double>(recorded_)),
+                                         " 个引用，其余引用不再下载"));
+      ++record_.failures;
+      CutOff(kTooManyReferences);
+    }
+    return false;
+  }
+
   // Reports one planned fetch, in its turn, and keeps what it brought.
   void Consume(const PlannedFetch& fetch) {
-    Text reason = kTooMuchData;
+    Text reason = cutOff_;
     FetchedFile fetched;
-    if (!overBudget_) {
+    if (reason.empty()) {
       fetched = fetches_.Await(fetch.key, fetch.url);
       reason = FailureReason(fetched);
+      // A write past the run's budget, by this fetch or one ahead of it.
+      if (fetches_.OverBudget()) CutOff(kTooMuchData);
     }
     if (reason.empty() && record_.bytesSaved + fetched.size > options_.runByteBudget) {
       // Past the run's budget nothing more is fetched.
-      overBudget_ = true;
-      fetches_.CancelAll();
+      CutOff(kTooMuchData);
       reason = kTooMuchData;
     }
     const Text path = ConcatText(dataPath_, fetch.localName);
@@ -98,10 +130,13 @@ class Passes {
     stylesheet.base = PageBaseFor(DeriveSiteRoot(stylesheet.address), stylesheet.address);
     const std::string text = ReadWholeFile(path).Release();
     stylesheet.sites = CollectStylesheetReferences(text, ScanContext{options_.scanPauseMs});
+    // Its sites are kept whole even past the bound, so it is rewritten
+    // consistently; only those within the bound are planned.
     for (const ReferenceSite& site : stylesheet.sites) {
+      if (!Record()) break;
       const PlannedFetch* found =
           plan_.Add(site, ReportedFromStylesheet(fetch.reference, site.written), stylesheet.base);
-      if (found) fetches_.Request(found->key, found->url);
+      if (found) Request(*found);
     }
     record_.stylesheets.push_back(std::move(stylesheet));
   }
@@ -113,7 +148,9 @@ class Passes {
   RunRecord& record_;
   ResourceFetches fetches_;
   DownloadPlan plan_;
-  bool overBudget_ = false;
+  Text cutOff_;  // why nothing more is fetched; empty while fetching goes on
+  std::size_t recorded_ = 0;
+  bool tooManyReferences_ = false;
 };
 
 // Links to the page itself, as asked for or as it answered, lead to the saved page.
@@ -133,12 +170,12 @@ void DownloadResources(RunControls& controls, FetchSession& session, const Saved
                        const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record) {
   const Text dataPath = DataPath(locations);
   if (!IsRealFolder(dataPath)) CreateFolder(dataPath);
-  if (!IsRealFolder(dataPath)) {
-    AppendStatus(controls, ConcatText("数据保存地址不是可用的文件夹，未保存任何资源：", dataPath));
-    return;
-  }
-
   Passes passes(controls, session, locations, options, record);
+  if (!IsRealFolder(dataPath)) {
+    // Nothing is fetched; each resource is reported as not written.
+    AppendStatus(controls, ConcatText("数据保存地址不是可用的文件夹，未保存任何资源：", dataPath));
+    passes.CutOff(kCannotWrite);
+  }
   RecordThePageItself(page, pageAddress, record, passes);
   passes.Plan(page);
   passes.Run();

@@ -9,10 +9,13 @@
 namespace lumivex {
 
 // Plans the passes from `page`'s references, creates the data folder (a path
-// that is a symbolic link or a file is refused with one status line, and
-// nothing is saved), runs the passes — stylesheets with their imports,
-// scripts, images, page backgrounds, Flash movies, other resources — and then
-// the backgrounds of the saved stylesheets. Fills `record`.
+// that is a symbolic link or a file is refused with one status line, nothing
+// is fetched and each resource is reported failed), runs the passes —
+// stylesheets with their imports, scripts, images, page backgrounds, Flash
+// movies, other resources — and then the backgrounds of the saved
+// stylesheets. Past the run's byte budget or its bound on recorded
+// references nothing more is fetched and the rest is reported failed. Fills
+// `record`.
 void DownloadResources(RunControls& controls, FetchSession& session, const SavedDocument& page,
                        const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record);
 
