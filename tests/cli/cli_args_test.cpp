@@ -43,8 +43,10 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
        [](CliArgs& a) { a.options.fetch.maxBodyBytes = std::size_t{8} << 20; }},
       {"run budget in bytes", {kUrl, "--max-total", "123456"},
        [](CliArgs& a) { a.options.runByteBudget = 123456; }},
-      {"run budget past 4G", {kUrl, "--max-total", "5G"},
-       [](CliArgs& a) { a.options.runByteBudget = std::uint64_t{5} << 30; }},
+      {"run budget just below 2G", {kUrl, "--max-total", "2147483647"},
+       [](CliArgs& a) { a.options.runByteBudget = 2147483647; }},
+      {"body cap just below 2G", {kUrl, "--max-size", "2047M"},
+       [](CliArgs& a) { a.options.fetch.maxBodyBytes = std::size_t{2047} << 20; }},
       {"scan pause off", {kUrl, "--scan-pause", "0"}, [](CliArgs& a) { a.options.scanPauseMs = 0; }},
   };
   for (const Case& row : cases) {
@@ -90,6 +92,12 @@ TEST(ParseArgsTest, MistakesSayWhatIsWrongInOneLine) {
        "--max-size: '12Q' is not a byte count such as 500000, 64K, 8M or 1G"},
       {{kUrl, "--max-total", "0"},
        "--max-total: '0' is not a byte count such as 500000, 64K, 8M or 1G"},
+      // No text the engine holds may reach 2 GiB.
+      {{kUrl, "--max-size", "2G"}, "--max-size: '2G' is not below 2G (2147483648 bytes)"},
+      {{kUrl, "--max-size", "3G"}, "--max-size: '3G' is not below 2G (2147483648 bytes)"},
+      {{kUrl, "--max-total", "2147483648"},
+       "--max-total: '2147483648' is not below 2G (2147483648 bytes)"},
+      {{kUrl, "--max-total", "5G"}, "--max-total: '5G' is not below 2G (2147483648 bytes)"},
       {{kUrl, "-q", "-v"}, "--quiet excludes --verbose"},
   };
   for (const Case& row : cases) {
@@ -191,6 +199,7 @@ TEST(QuietLinesTest, KeepsFailuresAndTheOutcome) {
       {"运行完成！", false},
       {"", false},
       {"说明：离线检查：", false},  // only at the start of a line
+      {"引用过多：已记录 250000 个引用，其余引用不再下载", true},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.line);
@@ -208,6 +217,12 @@ TEST(OfflineReportTest, MissingThenNetworkOneALine) {
             "missing: indexdata/a.png\n"
             "missing: indexdata/b c.css\n"
             "network: http://cdn.example/x.js\n");
+  // Control bytes from a page are shown as the status log shows them, never sent raw.
+  check.missing = {Text("indexdata/a\x1b]0;title\x07.png")};
+  check.network = {Text("http://cdn.example/\x1b[2J\x7f.js")};
+  EXPECT_EQ(OfflineReferenceLines(check),
+            "missing: indexdata/a\\x1b]0;title\\x07.png\n"
+            "network: http://cdn.example/\\x1b[2J\\x7f.js\n");
 }
 
 TEST(ExitStatusTest, FromTheRunOutcome) {
@@ -216,6 +231,7 @@ TEST(ExitStatusTest, FromTheRunOutcome) {
     bool mainPageSaved;
     int failures;
     int exitStatus;
+    bool missingLocalLink = false;  // the offline check found a local link without its file
   };
   const Case cases[] = {
       {"page and every resource saved", true, 0, 0},
@@ -224,12 +240,16 @@ TEST(ExitStatusTest, FromTheRunOutcome) {
       {"page not saved", false, 1, 1},
       // The failures of a run whose page failed are that page alone.
       {"page not saved, nothing counted", false, 0, 1},
+      // A reference never fetched (a control byte in it) leaves a hole the log does not count.
+      {"page saved, nothing failed, a local link missing", true, 0, 3, true},
+      {"page saved, failures and a missing link", true, 2, 3, true},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     RunOutcome outcome;
     outcome.mainPageSaved = row.mainPageSaved;
     outcome.failures = row.failures;
+    if (row.missingLocalLink) outcome.offline.missing = {Text("indexdata/a.png")};
     EXPECT_EQ(ExitStatusFor(outcome), row.exitStatus);
   }
 }
