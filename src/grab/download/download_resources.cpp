@@ -71,7 +71,8 @@ class Passes {
   }
 
   // Counts one more recorded reference. Past the run's bound "引用过多" is
-  // said once, as a failure, and the run is cut off.
+  // said once, as a failure, and the run is cut off; the planned fetches it
+  // leaves are counted as failures without a line each.
   bool Record() {
     if (recorded_ < options_.maxPendingReferences) {
       ++recorded_;
@@ -90,6 +91,10 @@ class Passes {
   // Reports one planned fetch, in its turn, and keeps what it brought.
   void Consume(const PlannedFetch& fetch) {
     Text reason = cutOff_;
+    if (tooManyReferences_ && reason == kTooManyReferences) {
+      ++record_.failures;
+      return;
+    }
     FetchedFile fetched;
     if (reason.empty()) {
       fetched = fetches_.Await(fetch.key, fetch.url);

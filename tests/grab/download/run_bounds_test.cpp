@@ -81,16 +81,12 @@ TEST_F(RunBoundsTest, TooManyReferencesCutTheRunOffOnce) {
   // The page's 6 and the imports of s0 and s1 fit; the third of s2 does not.
   options.maxPendingReferences = 20;
 
+  // Said once; the 17 planned fetches left (s3 to s5, the imports of s0, s1
+  // and two of s2) are failures without a line each.
   std::vector<std::string> expected = {
       "开始下载CSS文件", "s0.css 下载成功！", "s1.css 下载成功！", "s2.css 下载成功！",
       "引用过多：已记录 20 个引用，其余引用不再下载",
   };
-  for (int s = 3; s < kSheets; ++s) expected.push_back("s" + std::to_string(s) + ".css 下载失败！（引用过多）");
-  for (const auto& [sheet, imports] : {std::pair{0, 6}, {1, 6}, {2, 2}}) {
-    for (int i = 0; i < imports; ++i) {
-      expected.push_back("s" + std::to_string(sheet) + "_" + std::to_string(i) + ".css 下载失败！（引用过多）");
-    }
-  }
   expected.insert(expected.end(), kLaterPasses.begin(), kLaterPasses.end());
   expected.push_back("离线检查：本地 3 个，缺失 0 个，网络 21 个");
   expected.push_back("共保存 4 个文件，失败 18 个；主页面：" + mainPage);
