@@ -18,7 +18,9 @@ struct RunOptions {
   // Overall time one fetch may take, from its start to its last byte.
   std::chrono::milliseconds pageDeadline{std::chrono::minutes(5)};
   std::chrono::milliseconds resourceDeadline{std::chrono::minutes(2)};
-  // What the whole run may download; past it the remaining references are not fetched.
+  // What the whole run may download: every byte written to its temporary
+  // files counts, the page's and refused or abandoned bodies' included; past
+  // it the remaining references are not fetched.
   std::uint64_t runByteBudget = std::uint64_t{1} << 30;
   // Transfers in flight at once, in all and to one host; 1 fetches one at a time.
   int jobs = 8;

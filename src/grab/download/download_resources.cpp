@@ -37,8 +37,9 @@ class Passes {
   }
 
   // Nothing more is fetched: what is in flight is abandoned, and every planned
-  // fetch not reported yet is reported failed with `reason`. The first
-  // cut-off's reason stands.
+  // fetch not reported yet fails with `reason` (a line each, except past the
+  // bound on references, which Record says once). The first cut-off's reason
+  // stands.
   void CutOff(const Text& reason) {
     if (!cutOff_.empty()) return;
     cutOff_ = reason;
@@ -91,7 +92,7 @@ class Passes {
   // Reports one planned fetch, in its turn, and keeps what it brought.
   void Consume(const PlannedFetch& fetch) {
     Text reason = cutOff_;
-    if (tooManyReferences_ && reason == kTooManyReferences) {
+    if (reason == kTooManyReferences) {
       ++record_.failures;
       return;
     }
