@@ -28,17 +28,21 @@ class Passes {
         record_(record),
         fetches_(session, dataPath_, ResourceSettings(options), options.jobs > 1) {}
 
+  // The page's sites are held already: what it adds to the record is a
+  // planned fetch for each new address.
   void Plan(const SavedDocument& page) {
     for (const ReferenceSite& site : page.sites) {
-      if (!Record()) break;
+      if (!WithinBound()) break;
       const PlannedFetch* fetch = plan_.Add(site, Text::FromBytesUpToZero(site.written), page.base);
-      if (fetch) Request(*fetch);
+      if (!fetch) continue;
+      ++recorded_;
+      Request(*fetch);
     }
   }
 
   // Nothing more is fetched: what is in flight is abandoned, and every planned
   // fetch not reported yet fails with `reason` (a line each, except past the
-  // bound on references, which Record says once). The first cut-off's reason
+  // bound on references, which WithinBound says once). The first cut-off's reason
   // stands.
   void CutOff(const Text& reason) {
     if (!cutOff_.empty()) return;
@@ -71,14 +75,11 @@ class Passes {
     if (cutOff_.empty()) fetches_.Request(fetch.key, fetch.url);
   }
 
-  // Counts one more recorded reference. Past the run's bound "引用过多" is
-  // said once, as a failure, and the run is cut off; the planned fetches it
-  // leaves are counted as failures without a line each.
-  bool Record() {
-    if (recorded_ < options_.maxPendingReferences) {
-      ++recorded_;
-      return true;
-    }
+  // Whether the record may grow by one more reference. At the run's bound
+  // "引用过多" is said once, as a failure, and the run is cut off; the planned
+  // fetches it leaves are counted as failures without a line each.
+  bool WithinBound() {
+    if (recorded_ < options_.maxPendingReferences) return true;
     if (!tooManyReferences_) {
       tooManyReferences_ = true;
       AppendStatus(controls_, ConcatText(kTooManyReferences, "：已记录 ", NumberToText(static_cast<double>(recorded_)),
@@ -139,7 +140,8 @@ class Passes {
     // Its sites are kept whole even past the bound, so it is rewritten
     // consistently; only those within the bound are planned.
     for (const ReferenceSite& site : stylesheet.sites) {
-      if (!Record()) break;
+      if (!WithinBound()) break;
+      ++recorded_;
       const PlannedFetch* found =
           plan_.Add(site, ReportedFromStylesheet(fetch.reference, site.written), stylesheet.base);
       if (found) Request(*found);
@@ -155,7 +157,7 @@ class Passes {
   ResourceFetches fetches_;
   DownloadPlan plan_;
   Text cutOff_;  // why nothing more is fetched; empty while fetching goes on
-  std::size_t recorded_ = 0;
+  std::size_t recorded_ = 0;  // the page's planned fetches and the saved stylesheets' sites
   bool tooManyReferences_ = false;
 };
 

@@ -106,6 +106,22 @@ TEST_F(RunBoundsTest, TooManyReferencesCutTheRunOffOnce) {
   EXPECT_EQ(ReadFileContents(mainPage).find("href=sites3.css"), std::string::npos);
 }
 
+// The page's sites are held whatever the bound: only the fetches they add count.
+TEST_F(RunBoundsTest, RepeatedReferencesToOneAddressAreNotTooMany) {
+  std::string page;
+  for (int i = 0; i < 30; ++i) page += "<img src=a.gif>";
+  server.Serve("/site/page.html", page);
+  server.Serve("/site/a.gif", "GIF");
+  RunOptions options = test::QuickRunOptions();
+  options.maxPendingReferences = 5;
+
+  const std::vector<std::string> log = RunAndLog(options);
+
+  EXPECT_EQ(log.at(3), "a.gif 下载成功！");
+  EXPECT_EQ(log.at(log.size() - 3), "离线检查：本地 30 个，缺失 0 个，网络 0 个");
+  EXPECT_EQ(outcome.failures, 0);
+}
+
 // The page is fetched like any resource: it counts against the run's budget.
 TEST_F(RunBoundsTest, ThePageCountsAgainstTheRunsBudget) {
   server.Serve("/site/page.html", "<img src=a.gif>" + std::string(5000, ' '));
