@@ -44,13 +44,13 @@ constexpr const char* kUsage =
     "  -h, --help               显示本帮助\n"
     "      --version            显示版本\n"
     "\n"
-    "字节数可带后缀 K、M 或 G（1024 的幂）：--max-size 64M。\n"
+    "字节数可带后缀 K、M 或 G（1024 的幂）：--max-size 64M；须小于 2G。\n"
     "\n"
     "退出状态：\n"
     "  0  网页和全部资源均已保存\n"
     "  1  网页未保存\n"
     "  2  命令行有误\n"
-    "  3  网页已保存，但至少有一个资源失败\n";
+    "  3  网页已保存，但至少有一个资源失败，或副本中有本地链接找不到文件\n";
 
 // Longer deadlines than a day are a mistake rather than a wish, and keep the
 // milliseconds far from overflowing.
@@ -74,13 +74,20 @@ CLI::Validator WholeNumberFrom(int lowest, int highest) {
       "");
 }
 
+// Byte counts stay below 2 GiB: a body or a page is held and searched as one
+// text, whose positions are ints.
+constexpr std::uint64_t kLargestByteCount = (std::uint64_t{1} << 31) - 1;
+
 // What an option reading a byte count stores, with the message of a bad value.
 template <typename Count>
 std::function<void(const std::string&)> StoreByteCount(const char* name, Count& target) {
   return [name, &target](const std::string& text) {
     const std::optional<std::uint64_t> count = ParseByteCount(text);
-    if (!count || *count > std::numeric_limits<Count>::max()) {
+    if (!count) {
       throw CLI::ValidationError(name, "“" + text + "”不是字节数（例如 500000、64K、8M 或 1G）");
+    }
+    if (*count > kLargestByteCount || *count > std::numeric_limits<Count>::max()) {
+      throw CLI::ValidationError(name, "“" + text + "”须小于 2G（2147483648 字节）");
     }
     target = static_cast<Count>(*count);
   };

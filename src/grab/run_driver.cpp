@@ -100,6 +100,9 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   if (!options.fetch.verifyPeer) AppendStatus(controls, "注意：本次运行不校验 HTTPS 证书");
   // One session for the whole run: one DNS cache, one TLS session cache.
   FetchSession session(FetchLimits{options.jobs, options.jobsPerHost});
+  // Every byte the run writes to its temporary files, the page's included,
+  // counts against its budget, whether the file is kept or not.
+  session.LimitWrittenBytes(options.runByteBudget);
   RunRecord record;
   ProgressReport progress(controls, record, session, options.progressInterval);
   session.SetProgressListener([&progress] { progress.Update(); });

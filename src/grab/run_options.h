@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -17,7 +18,9 @@ struct RunOptions {
   // Overall time one fetch may take, from its start to its last byte.
   std::chrono::milliseconds pageDeadline{std::chrono::minutes(5)};
   std::chrono::milliseconds resourceDeadline{std::chrono::minutes(2)};
-  // What the whole run may download; past it the remaining references are not fetched.
+  // What the whole run may download: every byte written to its temporary
+  // files counts, the page's and refused or abandoned bodies' included; past
+  // it the remaining references are not fetched.
   std::uint64_t runByteBudget = std::uint64_t{1} << 30;
   // Transfers in flight at once, in all and to one host; 1 fetches one at a time.
   int jobs = 8;
@@ -27,6 +30,10 @@ struct RunOptions {
   std::function<void()> beforeOfflineCheck;
   // Progress reports come at most this often, the last one always.
   std::chrono::milliseconds progressInterval{100};
+  // The most references a run records (the page's and its saved stylesheets'
+  // together), and so the most fetches it plans; past it "引用过多" is said
+  // once and nothing more is fetched.
+  std::size_t maxPendingReferences = 250000;
 };
 
 }  // namespace lumivex

@@ -43,8 +43,10 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
        [](CliArgs& a) { a.options.fetch.maxBodyBytes = std::size_t{8} << 20; }},
       {"run budget in bytes", {kUrl, "--max-total", "123456"},
        [](CliArgs& a) { a.options.runByteBudget = 123456; }},
-      {"run budget past 4G", {kUrl, "--max-total", "5G"},
-       [](CliArgs& a) { a.options.runByteBudget = std::uint64_t{5} << 30; }},
+      {"run budget just below 2G", {kUrl, "--max-total", "2147483647"},
+       [](CliArgs& a) { a.options.runByteBudget = 2147483647; }},
+      {"body cap just below 2G", {kUrl, "--max-size", "2047M"},
+       [](CliArgs& a) { a.options.fetch.maxBodyBytes = std::size_t{2047} << 20; }},
       {"scan pause off", {kUrl, "--scan-pause", "0"}, [](CliArgs& a) { a.options.scanPauseMs = 0; }},
       {"user agent", {kUrl, "--user-agent", "Lumivex-Test/2 (x)"},
        [](CliArgs& a) { a.options.fetch.userAgent = "Lumivex-Test/2 (x)"; }},
@@ -106,6 +108,11 @@ TEST(ParseArgsTest, MistakesSayWhatIsWrongInOneLine) {
        "--header: “X-A: 1  X-B: 2”不是“名称: 值”形式的请求头"},
       {{kUrl, "--user-agent", "a\nb"}, "--user-agent: 不能含有换行"},
       {{kUrl, "--header"}, "--header: 缺少值"},
+      // No text the engine holds may reach 2 GiB.
+      {{kUrl, "--max-size", "2G"}, "--max-size: “2G”须小于 2G（2147483648 字节）"},
+      {{kUrl, "--max-size", "3G"}, "--max-size: “3G”须小于 2G（2147483648 字节）"},
+      {{kUrl, "--max-total", "2147483648"}, "--max-total: “2147483648”须小于 2G（2147483648 字节）"},
+      {{kUrl, "--max-total", "5G"}, "--max-total: “5G”须小于 2G（2147483648 字节）"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(::testing::PrintToString(row.arguments));
@@ -205,6 +212,7 @@ TEST(QuietLinesTest, KeepsFailuresAndTheOutcome) {
       {"运行完成！", false},
       {"", false},
       {"说明：离线检查：", false},  // only at the start of a line
+      {"引用过多：已记录 250000 个引用，其余引用不再下载", true},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.line);
@@ -224,6 +232,13 @@ TEST(OfflineReportTest, MissingThenNetworkThenLinksOneALine) {
             "missing: indexdata/b c.css\n"
             "network: http://cdn.example/x.js\n"
             "link: https://example.org/about.html\n");
+  // Control bytes from a page are shown as the status log shows them, never sent raw.
+  check.missing = {Text("indexdata/a\x1b]0;title\x07.png")};
+  check.network = {Text("http://cdn.example/\x1b[2J\x7f.js")};
+  check.links = {};
+  EXPECT_EQ(OfflineReferenceLines(check),
+            "missing: indexdata/a\\x1b]0;title\\x07.png\n"
+            "network: http://cdn.example/\\x1b[2J\\x7f.js\n");
 }
 
 TEST(ExitStatusTest, FromTheRunOutcome) {
@@ -232,6 +247,7 @@ TEST(ExitStatusTest, FromTheRunOutcome) {
     bool mainPageSaved;
     int failures;
     int exitStatus;
+    bool missingLocalLink = false;  // the offline check found a local link without its file
   };
   const Case cases[] = {
       {"page and every resource saved", true, 0, 0},
@@ -240,12 +256,16 @@ TEST(ExitStatusTest, FromTheRunOutcome) {
       {"page not saved", false, 1, 1},
       // The failures of a run whose page failed are that page alone.
       {"page not saved, nothing counted", false, 0, 1},
+      // A reference never fetched (a control byte in it) leaves a hole the log does not count.
+      {"page saved, nothing failed, a local link missing", true, 0, 3, true},
+      {"page saved, failures and a missing link", true, 2, 3, true},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     RunOutcome outcome;
     outcome.mainPageSaved = row.mainPageSaved;
     outcome.failures = row.failures;
+    if (row.missingLocalLink) outcome.offline.missing = {Text("indexdata/a.png")};
     EXPECT_EQ(ExitStatusFor(outcome), row.exitStatus);
   }
 }

@@ -139,6 +139,8 @@ TEST_F(CliTest, UsageErrorsNeverStartARun) {
       {url, "-o"},
       {url, "-j", "65"},
       {url, "--max-size", "lots"},
+      {url, "--max-size", "2G"},
+      {url, "--max-total", "3G"},
       {url, "--scan-pause", "-1"},
       {url, "-q", "-v"},
   };
@@ -173,6 +175,12 @@ TEST_F(CliTest, ExitStatusOfRealRuns) {
   TestServer server;
   server.Serve("/page.html", "<p>hello</p>");
   server.Serve("/gone.html", test::Reply{404, "<p>not here</p>"});
+  server.Serve("/with-image.html", "<img src=\"a.png\">");
+  server.Serve("/a.png", "PNG", "image/png");
+  // Never fetched, so never counted as failed: the offline check finds it missing.
+  server.Serve("/control-byte.html", "<img src=\"a\x01.png\">");
+  // The data folder's name is taken by a file: nothing can be saved beside the page.
+  test::WriteFileContents(InWork("blockeddata"), "in the way");
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -181,6 +189,8 @@ TEST_F(CliTest, ExitStatusOfRealRuns) {
   const Case cases[] = {
       {"page and resources saved", {server.Url("/page.html"), "-o", "ok.html"}, 0},
       {"page answered 404", {server.Url("/gone.html"), "-o", "gone.html"}, 1},
+      {"a reference with a control byte", {server.Url("/control-byte.html"), "-o", "control.html"}, 3},
+      {"data folder is a file", {server.Url("/with-image.html"), "-o", "blocked.html"}, 3},
       {"nothing listens", {ClosedAddress(), "-o", "closed.html"}, 1},
       {"usage error", {server.Url("/page.html"), "-j", "0"}, 2},
       {"help", {"--help"}, 0},
@@ -206,6 +216,20 @@ TEST_F(CliTest, PageSavedWithAFailedImageExitsWithThree) {
 
   EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
   EXPECT_TRUE(fs::exists(InWork("page.html")));
+}
+
+// What -v prints comes from the page: control bytes in it must not reach the terminal.
+TEST_F(CliTest, VerboseLinesShowControlBytesEscaped) {
+  TestServer server;
+  server.Serve("/page.html",
+               "<img src=\"a\x1b]0;owned\x07.png\"><script src=\"http://127.0.0.1:9/\x1b[2J.js\"></script>");
+
+  const ProgramRun run = Cli({server.Url("/page.html"), "-o", "page.html", "--scan-pause", "0", "-v"});
+
+  EXPECT_NE(run.out.find("\nmissing: a\\x1b]0;owned\\x07.png\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nnetwork: http://127.0.0.1:9/\\x1b[2J.js\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find_first_of("\x1b\x07"), std::string::npos) << run.out;
+  EXPECT_EQ(run.exitCode, 3);
 }
 
 TEST_F(CliTest, QuietKeepsOnlyFailuresAndTheOutcome) {

@@ -37,6 +37,7 @@ inline const char* FetchErrorName(FetchError error) {
     case FetchError::TooLarge: return "TooLarge";
     case FetchError::Cancelled: return "Cancelled";
     case FetchError::Other: return "Other";
+    case FetchError::CannotWrite: return "CannotWrite";
   }
   return "?";
 }

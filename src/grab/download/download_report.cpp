@@ -12,6 +12,7 @@ Text TransferFailurePhrase(FetchError error) {
     case FetchError::TooLarge: return kTooMuchData;
     case FetchError::BadUrl: return "无效地址";
     case FetchError::Cancelled: return "已取消";
+    case FetchError::CannotWrite: return kCannotWrite;
     case FetchError::None:
     case FetchError::Other: break;
   }

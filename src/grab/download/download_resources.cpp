@@ -32,14 +32,28 @@ class Passes {
         record_(record),
         fetches_(session, dataPath_, ResourceSettings(options), options.jobs > 1) {}
 
+  // The page's sites are held already: what it adds to the record is a
+  // planned fetch for each new address.
   void Plan(const SavedDocument& page) {
     pageCharset_ = page.base.charset;
     for (const ReferenceSite& site : page.sites) {
+      if (!WithinBound()) break;
       const PlannedFetch* fetch = plan_.Add(site, Text::FromBytesUpToZero(site.written), page.base);
-      if (fetch) fetches_.Request(fetch->key, fetch->url);
-      if (fetch) ++record_.plannedFiles;
+      if (!fetch) continue;
+      ++recorded_;
+      Request(*fetch);
     }
     record_.Changed();
+  }
+
+  // Nothing more is fetched: what is in flight is abandoned, and every planned
+  // fetch not reported yet fails with `reason` (a line each, except past the
+  // bound on references, which WithinBound says once). The first cut-off's reason
+  // stands.
+  void CutOff(const Text& reason) {
+    if (!cutOff_.empty()) return;
+    cutOff_ = reason;
+    fetches_.CancelAll();
   }
 
   void Reserve(const std::string& key) { plan_.Reserve(key); }
@@ -53,10 +67,14 @@ class Passes {
   // reported from its folder, as a stylesheet's are.
   void PlanFramed(const SavedDocument& document) {
     for (const ReferenceSite& site : document.sites) {
+      if (!WithinBound()) break;
       const PlannedFetch* fetch =
           plan_.Add(site, ReportedFromStylesheet(document.reference, site.written), document.base);
-      if (fetch) fetches_.Request(fetch->key, fetch->url);
+      if (!fetch) continue;
+      ++recorded_;
+      Request(*fetch);
     }
+    record_.Changed();
   }
 
   void Run() {
@@ -79,18 +97,45 @@ class Passes {
     return settings;
   }
 
+  // A planned fetch counts towards the progress's total whether or not it
+  // still starts.
+  void Request(const PlannedFetch& fetch) {
+    ++record_.plannedFiles;
+    if (cutOff_.empty()) fetches_.Request(fetch.key, fetch.url);
+  }
+
+  // Whether the record may grow by one more reference. At the run's bound
+  // "引用过多" is said once, as a failure, and the run is cut off; the planned
+  // fetches it leaves are counted as failures without a line each.
+  bool WithinBound() {
+    if (recorded_ < options_.maxPendingReferences) return true;
+    if (!tooManyReferences_) {
+      tooManyReferences_ = true;
+      AppendStatus(controls_, ConcatText(kTooManyReferences, "：已记录 ", NumberToText(static_cast<double>(recorded_)),
+                                         " 个引用，其余引用不再下载"));
+      ++record_.failures;
+      CutOff(kTooManyReferences);
+    }
+    return false;
+  }
+
   // Reports one planned fetch, in its turn, and keeps what it brought.
   void Consume(const PlannedFetch& fetch) {
-    Text reason = kTooMuchData;
+    Text reason = cutOff_;
+    if (reason == kTooManyReferences) {
+      ++record_.failures;
+      return;
+    }
     FetchedFile fetched;
-    if (!overBudget_) {
+    if (reason.empty()) {
       fetched = fetches_.Await(fetch.key, fetch.url);
       reason = FailureReason(fetched);
+      // A write past the run's budget, by this fetch or one ahead of it.
+      if (fetches_.OverBudget()) CutOff(kTooMuchData);
     }
     if (reason.empty() && record_.bytesSaved + fetched.size > options_.runByteBudget) {
       // Past the run's budget nothing more is fetched.
-      overBudget_ = true;
-      fetches_.CancelAll();
+      CutOff(kTooMuchData);
       reason = kTooMuchData;
     }
     const Text path = ConcatText(dataPath_, fetch.localName);
@@ -128,11 +173,14 @@ class Passes {
     // Its text and the queries of its addresses are in its own charset, as browsers read it.
     stylesheet.base.charset = StylesheetCharset(text, pageCharset_);
     stylesheet.sites = CollectStylesheetReferences(text, ScanContext{options_.scanPauseMs, stylesheet.base.charset});
+    // Its sites are kept whole even past the bound, so it is rewritten
+    // consistently; only those within the bound are planned.
     for (const ReferenceSite& site : stylesheet.sites) {
+      if (!WithinBound()) break;
+      ++recorded_;
       const PlannedFetch* found =
           plan_.Add(site, ShownFromStylesheet(fetch, site.written), stylesheet.base, /*namedByStylesheet=*/true);
-      if (found) fetches_.Request(found->key, found->url);
-      if (found) ++record_.plannedFiles;
+      if (found) Request(*found);
     }
     record_.stylesheets.push_back(std::move(stylesheet));
   }
@@ -144,8 +192,10 @@ class Passes {
   RunRecord& record_;
   ResourceFetches fetches_;
   DownloadPlan plan_;
-  bool overBudget_ = false;
   Charset pageCharset_ = Charset::Utf8;
+  Text cutOff_;  // why nothing more is fetched; empty while fetching goes on
+  std::size_t recorded_ = 0;  // the page's planned fetches and the saved stylesheets' sites
+  bool tooManyReferences_ = false;
 };
 
 // Links to the page itself, as asked for or as it answered, lead to the saved page.
@@ -166,12 +216,12 @@ void DownloadResources(RunControls& controls, FetchSession& session, const Saved
                        const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record) {
   const Text dataPath = DataPath(locations);
   if (!IsRealFolder(dataPath)) CreateFolder(dataPath);
-  if (!IsRealFolder(dataPath)) {
-    AppendStatus(controls, ConcatText("数据保存地址不是可用的文件夹，未保存任何资源：", dataPath));
-    return;
-  }
-
   Passes passes(controls, session, locations, options, record);
+  if (!IsRealFolder(dataPath)) {
+    // Nothing is fetched; each resource is reported as not written.
+    AppendStatus(controls, ConcatText("数据保存地址不是可用的文件夹，未保存任何资源：", dataPath));
+    passes.CutOff(kCannotWrite);
+  }
   RecordThePageItself(page, pageAddress, record, passes);
   passes.FetchFramedDocuments(page);
   passes.Plan(page);

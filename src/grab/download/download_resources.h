@@ -9,11 +9,14 @@
 namespace lumivex {
 
 // Creates the data folder (a path that is a symbolic link or a file is
-// refused with one status line, and nothing is saved), copies the framed
-// documents (DownloadFramedDocuments), plans the passes from the references
-// of `page` and of those documents, runs the passes — stylesheets with their
-// imports, scripts, images, page backgrounds, Flash movies, other resources —
-// and then the backgrounds of the saved stylesheets. Fills `record`.
+// refused with one status line, nothing is fetched and each resource is
+// reported failed), copies the framed documents (DownloadFramedDocuments),
+// plans the passes from the references of `page` and of those documents, runs
+// the passes — stylesheets with their imports, scripts, images, page
+// backgrounds, Flash movies, other resources — and then the backgrounds of
+// the saved stylesheets. Past the run's byte budget or its bound on recorded
+// references nothing more is fetched and the rest is reported failed. Fills
+// `record`.
 void DownloadResources(RunControls& controls, FetchSession& session, const SavedDocument& page,
                        const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record);
 

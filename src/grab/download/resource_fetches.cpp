@@ -1,16 +1,35 @@
 #include "grab/download/resource_fetches.h"
 
+#include "primitives/files/files.h"
+
 namespace lumivex {
 
 FetchId ResourceFetches::Start(const std::string& key, const Text& url) {
   if (const auto found = started_.find(key); found != started_.end()) return found->second;
+  waiting_.erase(key);
   const FetchId id = session_.Queue(url, folder_, settings_);
   started_.emplace(key, id);
   return id;
 }
 
+// The session holds a job for each fetch handed to it: handing over only a
+// window of them keeps a run's pending jobs bounded however much it plans.
+void ResourceFetches::StartWaiting() {
+  while (started_.size() < kQueuedAhead && !waitingOrder_.empty()) {
+    const std::string key = std::move(waitingOrder_.front());
+    waitingOrder_.pop_front();
+    const auto found = waiting_.find(key);
+    if (found == waiting_.end()) continue;  // awaited before its turn came
+    const Text url = found->second;
+    Start(key, url);
+  }
+}
+
 void ResourceFetches::Request(const std::string& key, const Text& url) {
-  if (ahead_) Start(key, url);
+  if (!ahead_) return;
+  if (started_.count(key) || !waiting_.emplace(key, url).second) return;
+  waitingOrder_.push_back(key);
+  StartWaiting();
 }
 
 FetchedFile ResourceFetches::Await(const std::string& key, const Text& url) {
@@ -20,6 +39,7 @@ FetchedFile ResourceFetches::Await(const std::string& key, const Text& url) {
     if (!session_.WaitForNext()) break;
   }
   started_.erase(key);
+  StartWaiting();
   if (!session_.Finished(id)) {
     FetchedFile lost;
     lost.error = FetchError::Other;
@@ -29,7 +49,13 @@ FetchedFile ResourceFetches::Await(const std::string& key, const Text& url) {
 }
 
 void ResourceFetches::CancelAll() {
-  for (const auto& [key, id] : started_) session_.Cancel(id);
+  for (const auto& [key, id] : started_) {
+    session_.Cancel(id);
+    DiscardTemporaryFile(session_.Take(id).temporaryPath);
+  }
+  started_.clear();
+  waitingOrder_.clear();
+  waiting_.clear();
 }
 
 }  // namespace lumivex

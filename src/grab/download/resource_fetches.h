@@ -2,6 +2,8 @@
 // which their outcomes are reported.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -16,22 +18,33 @@ class ResourceFetches {
   ResourceFetches(FetchSession& session, const Text& folder, const FetchSettings& settings, bool ahead)
       : session_(session), folder_(folder), settings_(settings), ahead_(ahead) {}
 
-  // Lets the fetch of `key` start as soon as the limits allow.
+  // Lets the fetch of `key` start as soon as the limits allow. At most
+  // kQueuedAhead requested fetches are handed to the session at a time; the
+  // others wait here as an address and a key, in the order requested.
   void Request(const std::string& key, const Text& url);
   // Drives the transfers until the fetch of `key` has finished and hands over
-  // its outcome (a fetch never requested is started first, ahead of the rest).
+  // its outcome (a fetch not handed to the session yet is started first,
+  // ahead of the rest).
   FetchedFile Await(const std::string& key, const Text& url);
-  // Ends every fetch not yet awaited.
+  // Ends every fetch not yet awaited; the files of those already finished
+  // are removed.
   void CancelAll();
+  // Whether the session's write budget is spent.
+  bool OverBudget() const { return session_.WriteLimitReached(); }
+
+  static constexpr std::size_t kQueuedAhead = 128;
 
  private:
   FetchId Start(const std::string& key, const Text& url);
+  void StartWaiting();
 
   FetchSession& session_;
   Text folder_;
   FetchSettings settings_;
   bool ahead_;
-  std::unordered_map<std::string, FetchId> started_;
+  std::unordered_map<std::string, FetchId> started_;  // handed to the session, not awaited yet
+  std::deque<std::string> waitingOrder_;              // requested, in order; awaited ones skipped
+  std::unordered_map<std::string, Text> waiting_;     // requested and not handed over: key → address
 };
 
 }  // namespace lumivex

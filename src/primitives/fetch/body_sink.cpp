@@ -17,6 +17,15 @@ ContentEncoding AnswerEncoding(CURL* curl) {
 
 }  // namespace
 
+bool WriteBudget::Draw(std::uint64_t bytes) {
+  if (spent_ || bytes > left_) {
+    spent_ = true;
+    return false;
+  }
+  left_ -= bytes;
+  return true;
+}
+
 bool MemoryBody::Append(std::string_view bytes) {
   bytes_.append(bytes);
   return true;
@@ -29,8 +38,8 @@ bool FileBody::Append(std::string_view bytes) {
   return true;
 }
 
-BodySink::BodySink(CURL* curl, BodyDestination& destination, std::size_t maxBodyBytes)
-    : curl_(curl), destination_(destination), maxBodyBytes_(maxBodyBytes) {
+BodySink::BodySink(CURL* curl, BodyDestination& destination, std::size_t maxBodyBytes, WriteBudget* budget)
+    : curl_(curl), destination_(destination), maxBodyBytes_(maxBodyBytes), budget_(budget) {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &BodySink::Receive);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
 }
@@ -69,6 +78,10 @@ bool BodySink::BeginBody() {
 bool BodySink::Keep(std::string_view decoded) {
   if (decoded.size() > maxBodyBytes_ - size_) {
     fault_ = SinkFault::TooLarge;
+    return false;
+  }
+  if (budget_ && !budget_->Draw(decoded.size())) {
+    fault_ = SinkFault::OverBudget;
     return false;
   }
   if (!destination_.Append(decoded)) {

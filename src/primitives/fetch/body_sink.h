@@ -46,18 +46,35 @@ class FileBody final : public BodyDestination {
   std::uint64_t* received_;
 };
 
+// What a group of transfers (one session) may write in all, whatever
+// becomes of the bytes afterwards. Used by one thread at a time.
+class WriteBudget {
+ public:
+  explicit WriteBudget(std::uint64_t limit) : left_(limit) {}
+  // Takes `bytes` from what is left. False when they do not fit, and from
+  // then on for every draw: a spent budget stays spent.
+  bool Draw(std::uint64_t bytes);
+  bool Spent() const { return spent_; }
+
+ private:
+  std::uint64_t left_;
+  bool spent_ = false;
+};
+
 // Why the sink stopped a transfer.
 enum class SinkFault {
   None,
   TooLarge,    // the decoded body passed the cap (or announced a length over it)
   Corrupt,     // the encoded body is not a valid gzip or deflate stream
   CannotKeep,  // the destination refused bytes
+  OverBudget,  // the bytes did not fit the write budget
 };
 
 class BodySink {
  public:
-  // Installs itself as the write callback of `curl`.
-  BodySink(CURL* curl, BodyDestination& destination, std::size_t maxBodyBytes);
+  // Installs itself as the write callback of `curl`. Every decoded byte is
+  // drawn from `budget` (when given) before it reaches the destination.
+  BodySink(CURL* curl, BodyDestination& destination, std::size_t maxBodyBytes, WriteBudget* budget = nullptr);
   BodySink(const BodySink&) = delete;
   BodySink& operator=(const BodySink&) = delete;
 
@@ -76,6 +93,7 @@ class BodySink {
   CURL* curl_;
   BodyDestination& destination_;
   std::size_t maxBodyBytes_;
+  WriteBudget* budget_;
   std::uint64_t size_ = 0;
   SinkFault fault_ = SinkFault::None;
   std::unique_ptr<BodyDecoder> decoder_;  // made at the first body byte

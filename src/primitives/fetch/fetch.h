@@ -53,6 +53,7 @@ enum class FetchError {
   TooLarge,        // body over maxBodyBytes
   Cancelled,       // ended by the caller (FetchSession::Cancel)
   Other,
+  CannotWrite,     // the body could not be written to its file (a full disk, a read-only folder)
 };
 
 // A 2xx status that stands for content (possibly empty): not 204 No Content

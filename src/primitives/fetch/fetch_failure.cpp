@@ -4,7 +4,14 @@ namespace lumivex::detail {
 namespace {
 
 FetchError FromSinkFault(SinkFault fault) {
-  return fault == SinkFault::TooLarge ? FetchError::TooLarge : FetchError::Other;
+  switch (fault) {
+    case SinkFault::TooLarge:
+    case SinkFault::OverBudget: return FetchError::TooLarge;
+    case SinkFault::CannotKeep: return FetchError::CannotWrite;
+    case SinkFault::None:
+    case SinkFault::Corrupt: break;
+  }
+  return FetchError::Other;
 }
 
 }  // namespace

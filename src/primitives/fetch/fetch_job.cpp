@@ -18,18 +18,18 @@ FetchJob::~FetchJob() {
   if (!file_.path.empty()) ::unlink(file_.path.c_str());
 }
 
-CURL* FetchJob::Start(CURLSH* share) {
+CURL* FetchJob::Start(CURLSH* share, WriteBudget* budget) {
   if (!IsFetchableAddress(url_.view())) {
     FinishWith(FetchError::BadUrl);
     return nullptr;
   }
   file_ = CreateTemporaryFileIn(folder_.str());
   if (!file_.file.valid()) {
-    FinishWith(FetchError::Other);
+    FinishWith(FetchError::CannotWrite);
     return nullptr;
   }
   body_ = std::make_unique<FileBody>(file_.file.get(), received_);
-  transfer_ = std::make_unique<Transfer>(url_, settings_, *body_);
+  transfer_ = std::make_unique<Transfer>(url_, settings_, *body_, budget);
   if (transfer_->Refusal() != FetchError::None) {
     FinishWith(transfer_->Refusal());
     return nullptr;
@@ -46,7 +46,7 @@ void FetchJob::Finish(CURLcode code) {
   outcome_.error = outcome.error;
   outcome_.size = outcome.bodyBytes;
   // A file that cannot be closed cleanly may not hold the whole body.
-  if (::close(file_.file.Release()) != 0 && outcome_.error == FetchError::None) outcome_.error = FetchError::Other;
+  if (::close(file_.file.Release()) != 0 && outcome_.error == FetchError::None) outcome_.error = FetchError::CannotWrite;
   transfer_.reset();
   body_.reset();
   const bool saved = outcome_.error == FetchError::None && IsSuccessWithContent(outcome_.status);

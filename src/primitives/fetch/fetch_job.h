@@ -27,9 +27,10 @@ class FetchJob {
   const std::string& host() const { return host_; }
   bool Finished() const { return finished_; }
 
-  // Creates the temporary file and the transfer. Null when the fetch cannot
-  // start (no http(s) address, no file): it has then finished already.
-  CURL* Start(CURLSH* share);
+  // Creates the temporary file and the transfer, whose body draws on
+  // `budget` (when given). Null when the fetch cannot start (no http(s)
+  // address, no file): it has then finished already.
+  CURL* Start(CURLSH* share, WriteBudget* budget = nullptr);
   // The transfer has ended with `code` (detached from the multi handle).
   void Finish(CURLcode code);
   // Ends the fetch as cancelled, whatever it was doing (detached from the multi handle).

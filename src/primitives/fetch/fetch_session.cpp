@@ -31,6 +31,7 @@ struct FetchSession::State {
   std::uint64_t bytesReceived = 0;  // grown by the jobs' bodies
   std::uint64_t bytesTold = 0;      // what the listener was last told of
   std::function<void()> progressListener;
+  std::optional<detail::WriteBudget> written;  // what the temporary files may take in all
 
   explicit State(FetchLimits sessionLimits) : limits(sessionLimits) {
     detail::EnsureCurlInitialised();
@@ -67,7 +68,13 @@ struct FetchSession::State {
   void StartWhatLimitsAllow() {
     while (const std::optional<FetchId> id = queue.TakeStartable(limits, detail::Clock::now())) {
       detail::FetchJob& job = *Find(*id);
-      CURL* handle = job.Start(share.get());
+      if (written && written->Spent()) {
+        // Nothing more may be written: the fetch ends before it asks anything.
+        job.Fail(FetchError::TooLarge);
+        Finished(job, /*wasInFlight=*/true);
+        continue;
+      }
+      CURL* handle = job.Start(share.get(), written ? &*written : nullptr);
       if (handle && curl_multi_add_handle(multi.get(), handle) == CURLM_OK) continue;
       // It never went out: its slot is free again at once.
       if (!job.Finished()) job.Fail(FetchError::Other);
@@ -158,6 +165,10 @@ std::optional<FetchId> FetchSession::WaitForNext() {
     curl_multi_poll(state.multi.get(), nullptr, 0, state.PollTimeoutMs(), nullptr);
   }
 }
+
+void FetchSession::LimitWrittenBytes(std::uint64_t bytes) { state_->written.emplace(bytes); }
+
+bool FetchSession::WriteLimitReached() const { return state_->written && state_->written->Spent(); }
 
 bool FetchSession::Finished(FetchId id) const {
   const detail::FetchJob* job = state_->Find(id);

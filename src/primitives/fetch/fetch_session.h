@@ -58,6 +58,14 @@ class FetchSession {
   // Ends a fetch, queued or in flight; it then finishes with FetchError::Cancelled.
   void Cancel(FetchId id);
 
+  // From now on every byte written to the session's temporary files counts
+  // against `bytes`, whatever becomes of its file (taken, refused, cancelled).
+  // A write that does not fit ends its transfer with TooLarge; from then on
+  // no further fetch starts, each finishing with TooLarge. No limit unless set.
+  void LimitWrittenBytes(std::uint64_t bytes);
+  // Whether a write has not fitted the limit.
+  bool WriteLimitReached() const;
+
   // Drives the transfers until one fetch finishes that has not been reported
   // yet, and returns its id; nullopt when none is queued or in flight. Waits
   // in curl_multi_poll: no busy loop. Fetches start only in here.

@@ -7,7 +7,8 @@
 
 namespace lumivex::detail {
 
-Transfer::Transfer(const Text& url, const FetchSettings& settings, BodyDestination& destination) {
+Transfer::Transfer(const Text& url, const FetchSettings& settings, BodyDestination& destination,
+                   WriteBudget* budget) {
   if (!IsFetchableAddress(url.view())) {
     refusal_ = FetchError::BadUrl;
     return;
@@ -24,7 +25,7 @@ Transfer::Transfer(const Text& url, const FetchSettings& settings, BodyDestinati
   ApplyLimits(curl_.get(), settings);
   ApplyTrustStore(curl_.get());
   ApplyCertificateCheck(curl_.get(), settings);
-  sink_ = std::make_unique<BodySink>(curl_.get(), destination, settings.maxBodyBytes);
+  sink_ = std::make_unique<BodySink>(curl_.get(), destination, settings.maxBodyBytes, budget);
 }
 
 TransferOutcome Transfer::Conclude(CURLcode code) {

@@ -25,8 +25,9 @@ struct TransferOutcome {
 
 class Transfer {
  public:
-  // `destination` must outlive the transfer.
-  Transfer(const Text& url, const FetchSettings& settings, BodyDestination& destination);
+  // `destination` (and `budget`, when given) must outlive the transfer.
+  Transfer(const Text& url, const FetchSettings& settings, BodyDestination& destination,
+           WriteBudget* budget = nullptr);
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 

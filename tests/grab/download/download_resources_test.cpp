@@ -189,6 +189,8 @@ TEST_F(DownloadResourcesTest, StopsFetchingPastTheRunsBudget) {
     server.Serve(path, std::string(400, 'x'));
   }
   RunOptions options = test::QuickRunOptions();
+  // One at a time: fetched ahead, any of them could be the one that passes the budget.
+  options.jobs = 1;
   const std::size_t pageSize = 45;
   options.runByteBudget = pageSize + 500;
   const std::vector<std::string> log = RunAndLog(options);

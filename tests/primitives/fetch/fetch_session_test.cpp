@@ -269,7 +269,8 @@ TEST(FetchSession, NoFileOutlivesAFailureOrTheSession) {
     expected[session.Queue(T(server.Url("/stall")), T(dir.path()), settings)] = FetchError::TimedOut;
     expected[session.Queue(T(server.Url("/corrupt")), T(dir.path()), settings)] = FetchError::Other;
     expected[session.Queue("file:///etc/hostname", T(dir.path()), settings)] = FetchError::BadUrl;
-    expected[session.Queue(T(server.Url("/ok")), T(dir.File("no-such-folder")), settings)] = FetchError::Other;
+    expected[session.Queue(T(server.Url("/ok")), T(dir.File("no-such-folder")), settings)] =
+        FetchError::CannotWrite;
     for (const auto& [id, file] : TakeAll(session)) {
       EXPECT_EQ(file.error, expected.at(id));
       EXPECT_TRUE(file.temporaryPath.empty());
@@ -285,6 +286,37 @@ TEST(FetchSession, NoFileOutlivesAFailureOrTheSession) {
     ASSERT_EQ(session.WaitForNext(), finished);
     EXPECT_FALSE(FolderEntries(dir.path()).empty());
   }
+  EXPECT_TRUE(FolderEntries(dir.path()).empty());
+}
+
+// Every byte written to the temporary files counts, whatever becomes of its
+// file: refused bodies and a body that does not fit use up the limit too, and
+// once a write has not fitted nothing more is asked for.
+TEST(FetchSession, WrittenBytesStayWithinTheLimit) {
+  TestServer server;
+  server.Serve("/small", "0123456789");
+  server.Serve("/missing", Reply{404, std::string(300, 'm'), "text/plain", {}});
+  server.ServeCompressed("/bomb", std::string(1 << 20, 'b'), test::Compression::Gzip, "text/plain");
+  TempDir dir;
+  FetchSession session(FetchLimits{1, 1});
+  session.LimitWrittenBytes(1000);
+  const FetchId small = session.Queue(T(server.Url("/small")), T(dir.path()), LocalSettings());
+  const FetchId missing = session.Queue(T(server.Url("/missing")), T(dir.path()), LocalSettings());
+  const FetchId fits = session.Queue(T(server.Url("/small")), T(dir.path()), LocalSettings());
+  const FetchId bomb = session.Queue(T(server.Url("/bomb")), T(dir.path()), LocalSettings());
+  const FetchId after = session.Queue(T(server.Url("/small")), T(dir.path()), LocalSettings());
+
+  std::map<FetchId, FetchedFile> outcomes = TakeAll(session);
+
+  EXPECT_TRUE(outcomes.at(small).Succeeded());
+  EXPECT_EQ(outcomes.at(missing).status, 404);
+  EXPECT_TRUE(outcomes.at(fits).Succeeded()) << "10 + 300 + 10 bytes fit";
+  EXPECT_EQ(outcomes.at(bomb).error, FetchError::TooLarge);
+  EXPECT_EQ(outcomes.at(after).error, FetchError::TooLarge);
+  EXPECT_TRUE(session.WriteLimitReached());
+  EXPECT_EQ(server.RequestCount("/small"), 2u) << "nothing is asked for past the limit";
+  DiscardTemporaryFile(outcomes.at(small).temporaryPath);
+  DiscardTemporaryFile(outcomes.at(fits).temporaryPath);
   EXPECT_TRUE(FolderEntries(dir.path()).empty());
 }
 
