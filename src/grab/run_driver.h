@@ -1,6 +1,7 @@
 // One grab run, from the page address to the copy on disk.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "grab/job_state.h"
@@ -25,6 +26,7 @@ struct RunOutcome {
   int savedFiles = 0;          // the page and every saved resource
   int failures = 0;            // failure lines of the run
   OfflineCheck offline;        // filled when the page was saved
+  bool stopped = false;        // a stop was asked for before the run ended
 };
 
 // The body of a run: resets the job state on every run after the first, fixes

@@ -1,6 +1,7 @@
 // Settings of one run that the front ends may change.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,12 @@ struct RunOptions {
   // Called after the links are rewritten and before the copy is checked (tests
   // use it to spoil a copy on purpose).
   std::function<void()> beforeOfflineCheck;
+  // Set by the front end (from another thread or a signal handler) to stop
+  // the run: nothing more is fetched and the copy is finished from what was
+  // saved. Null: the run cannot be stopped.
+  const std::atomic<bool>* stopRequested = nullptr;
+  // The whole run's time; past it nothing more is fetched, as after a stop.
+  std::chrono::seconds runTimeout{3600};
 };
 
 }  // namespace lumivex

@@ -3,6 +3,7 @@
 #include "grab/download/download_plan.h"
 #include "grab/download/download_report.h"
 #include "grab/download/resource_fetches.h"
+#include "grab/download/run_cut_off.h"
 #include "grab/names/address_key.h"
 #include "grab/names/address.h"
 #include "grab/save_locations.h"
@@ -20,13 +21,14 @@ constexpr std::array kPassHeaders = {
 class Passes {
  public:
   Passes(RunControls& controls, FetchSession& session, const SaveLocations& locations,
-         const RunOptions& options, RunRecord& record)
+         const RunOptions& options, RunRecord& record, RunCutOff* cutOff)
       : controls_(controls),
         locations_(locations),
         dataPath_(DataPath(locations)),
         options_(options),
         record_(record),
-        fetches_(session, dataPath_, ResourceSettings(options), options.jobs > 1) {}
+        fetches_(session, dataPath_, ResourceSettings(options), options.jobs > 1),
+        cutOff_(cutOff) {}
 
   void Plan(const SavedDocument& page) {
     for (const ReferenceSite& site : page.sites) {
@@ -39,7 +41,7 @@ class Passes {
 
   void Run() {
     for (std::size_t p = 0; p < kFetchPasses.size(); ++p) {
-      AppendStatus(controls_, kPassHeaders[p]);
+      if (!cutOffSeen_) AppendStatus(controls_, kPassHeaders[p]);
       // The stylesheet pass grows while it runs: each saved stylesheet adds its imports.
       std::vector<PlannedFetch>& list = plan_.ListOf(kFetchPasses[p]);
       for (std::size_t i = 0; i < list.size(); ++i) {
@@ -47,6 +49,7 @@ class Passes {
         Consume(fetch);
       }
     }
+    if (notFetched_ > 0) AppendStatus(controls_, CutOffLine(cutOff_->reason(), cutOff_->timeout(), notFetched_));
   }
 
  private:
@@ -60,9 +63,15 @@ class Passes {
   void Consume(const PlannedFetch& fetch) {
     Text reason = kTooMuchData;
     FetchedFile fetched;
-    if (!overBudget_) {
+    if (CutOff()) {
+      // What came whole before the cut-off is kept; the rest is not fetched.
+      fetched = fetches_.TakeIfFinished(fetch.key);
+      if (!fetched.Succeeded()) return NotFetched();
+      reason = "";
+    } else if (!overBudget_) {
       fetched = fetches_.Await(fetch.key, fetch.url);
       reason = FailureReason(fetched);
+      if (fetched.error == FetchError::Cancelled && CutOff()) return NotFetched();
     }
     if (reason.empty() && record_.bytesSaved + fetched.size > options_.runByteBudget) {
       // Past the run's budget nothing more is fetched.
@@ -87,6 +96,24 @@ class Passes {
     if (fetch.pass == Pass::Stylesheets) AddStylesheet(fetch, path, fetched.finalUrl);
   }
 
+  // Once a stop or the run's time ends the fetching: everything queued is
+  // cancelled, and from then on nothing is started or waited for.
+  bool CutOff() {
+    if (cutOff_ == nullptr || !cutOff_->Due()) return false;
+    if (!cutOffSeen_) {
+      cutOffSeen_ = true;
+      fetches_.CancelAll();
+    }
+    return true;
+  }
+
+  // A reference the cut-off left unfetched: counted as a failure, reported
+  // with the others in one line after the passes.
+  void NotFetched() {
+    ++record_.failures;
+    ++notFetched_;
+  }
+
   // A saved stylesheet is read back from disk, its imports join the
   // stylesheet pass and its backgrounds the last stage; its references are
   // kept for rewriting.
@@ -97,11 +124,11 @@ class Passes {
     stylesheet.address = finalUrl.empty() ? fetch.url : finalUrl;
     stylesheet.base = PageBaseFor(DeriveSiteRoot(stylesheet.address), stylesheet.address);
     const std::string text = ReadWholeFile(path).Release();
-    stylesheet.sites = CollectStylesheetReferences(text, ScanContext{options_.scanPauseMs});
+    stylesheet.sites = CollectStylesheetReferences(text, ScanContext{options_.scanPauseMs, options_.stopRequested});
     for (const ReferenceSite& site : stylesheet.sites) {
       const PlannedFetch* found =
           plan_.Add(site, ReportedFromStylesheet(fetch.reference, site.written), stylesheet.base);
-      if (found) fetches_.Request(found->key, found->url);
+      if (found && !cutOffSeen_) fetches_.Request(found->key, found->url);
     }
     record_.stylesheets.push_back(std::move(stylesheet));
   }
@@ -114,6 +141,9 @@ class Passes {
   ResourceFetches fetches_;
   DownloadPlan plan_;
   bool overBudget_ = false;
+  RunCutOff* cutOff_;
+  bool cutOffSeen_ = false;
+  int notFetched_ = 0;
 };
 
 // Links to the page itself, as asked for or as it answered, lead to the saved page.
@@ -130,7 +160,8 @@ void RecordThePageItself(const SavedDocument& page, const Text& pageAddress, Run
 }  // namespace
 
 void DownloadResources(RunControls& controls, FetchSession& session, const SavedDocument& page,
-                       const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record) {
+                       const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record,
+                       RunCutOff* cutOff) {
   const Text dataPath = DataPath(locations);
   if (!IsRealFolder(dataPath)) CreateFolder(dataPath);
   if (!IsRealFolder(dataPath)) {
@@ -138,7 +169,7 @@ void DownloadResources(RunControls& controls, FetchSession& session, const Saved
     return;
   }
 
-  Passes passes(controls, session, locations, options, record);
+  Passes passes(controls, session, locations, options, record, cutOff);
   RecordThePageItself(page, pageAddress, record, passes);
   passes.Plan(page);
   passes.Run();

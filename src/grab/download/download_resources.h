@@ -4,6 +4,7 @@
 #pragma once
 
 #include "grab/download/main_page.h"
+#include "grab/download/run_cut_off.h"
 #include "grab/download/run_record.h"
 
 namespace lumivex {
@@ -12,8 +13,11 @@ namespace lumivex {
 // that is a symbolic link or a file is refused with one status line, and
 // nothing is saved), runs the passes — stylesheets with their imports,
 // scripts, images, page backgrounds, Flash movies, other resources — and then
-// the backgrounds of the saved stylesheets. Fills `record`.
+// the backgrounds of the saved stylesheets. Fills `record`. Once `cutOff` is
+// due, nothing more is fetched; what is left counts as failed and is logged
+// in one line.
 void DownloadResources(RunControls& controls, FetchSession& session, const SavedDocument& page,
-                       const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record);
+                       const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record,
+                       RunCutOff* cutOff = nullptr);
 
 }  // namespace lumivex

@@ -20,11 +20,21 @@ FetchedFile ResourceFetches::Await(const std::string& key, const Text& url) {
     if (!session_.WaitForNext()) break;
   }
   started_.erase(key);
-  if (!session_.Finished(id)) {
-    FetchedFile lost;
-    lost.error = FetchError::Other;
-    return lost;
+  // An interrupted wait abandons the fetch rather than leave it in flight.
+  if (!session_.Finished(id)) session_.Cancel(id);
+  return session_.Take(id);
+}
+
+FetchedFile ResourceFetches::TakeIfFinished(const std::string& key) {
+  const auto found = started_.find(key);
+  if (found == started_.end()) {
+    FetchedFile never;
+    never.error = FetchError::Cancelled;
+    return never;
   }
+  const FetchId id = found->second;
+  started_.erase(found);
+  if (!session_.Finished(id)) session_.Cancel(id);
   return session_.Take(id);
 }
 

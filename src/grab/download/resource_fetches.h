@@ -23,6 +23,9 @@ class ResourceFetches {
   FetchedFile Await(const std::string& key, const Text& url);
   // Ends every fetch not yet awaited.
   void CancelAll();
+  // After a cut-off: the outcome of the fetch of `key` when it finished before
+  // (a whole body is kept), else a cancelled one. Starts and waits for nothing.
+  FetchedFile TakeIfFinished(const std::string& key);
 
  private:
   FetchId Start(const std::string& key, const Text& url);

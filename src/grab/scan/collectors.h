@@ -7,6 +7,7 @@
 // the download passes fetch each address once.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <string_view>
@@ -22,6 +23,9 @@ using Sites = std::deque<ReferenceSite>;
 
 struct ScanContext {
   int pauseMs = 1;  // pause per recorded reference; 0: none
+  // When set and true, the pauses are over: a stopped run scans what is left
+  // at full speed.
+  const std::atomic<bool>* pausesOver = nullptr;
 };
 
 // A page to collect from; the scan runs as the collectors ask for it and keeps

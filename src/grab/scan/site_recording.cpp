@@ -28,7 +28,7 @@ bool RecordSite(std::string_view text, Span value, Pass pass, const ScanContext&
   site.written = std::move(written);
   site.pass = pass;
   sites.push_back(std::move(site));
-  if (scan.pauseMs > 0) PauseMs(scan.pauseMs);
+  if (scan.pauseMs > 0 && !(scan.pausesOver != nullptr && scan.pausesOver->load())) PauseMs(scan.pauseMs);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,11 @@ class FetchSession {
   // The outcome of a finished fetch; hands over its file, so call it once.
   // An id that has not finished, or was taken already, gives FetchError::Other.
   FetchedFile Take(FetchId id);
+
+  // Lets WaitForNext give up early: it then returns nullopt as soon as
+  // `interrupted` answers true, asking it at least every 100 ms, and starts
+  // nothing more. What is in flight stays so until cancelled.
+  void SetInterruption(std::function<bool()> interrupted);
 
  private:
   struct State;

@@ -1,0 +1,184 @@
+#include "grab/commit/copy_commit.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "primitives/files/files.h"
+
+namespace lumivex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Inside the staging folder: the marker written before the first move into
+// place ("data" or "page": what the moves include), and the older data folder
+// while it is set aside.
+constexpr const char* kMarkerName = ".lumivex-commit";
+constexpr const char* kOlderDataName = ".lumivex-older-data";
+// Long page names are cut so that the staging folder's name stays within
+// the 255 bytes a file name may have.
+constexpr std::size_t kLongestNamePart = 200;
+
+std::atomic<unsigned> stagingNumber{0};
+
+std::string WithoutSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string FileNameOf(const Text& mainPagePath, const SaveLocations& locations) {
+  return mainPagePath.str().substr(locations.pageFolder.str().size());
+}
+
+// ".<page file name>.lumivex-": every staging folder of one place begins so.
+std::string StagingPrefix(const Text& mainPagePath, const SaveLocations& locations) {
+  return "." + FileNameOf(mainPagePath, locations).substr(0, kLongestNamePart) + ".lumivex-";
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+void RemoveTree(const std::string& path) {
+  std::error_code error;
+  fs::remove_all(path, error);  // never follows a symbolic link
+}
+
+// The process id in a staging folder's name after the prefix; 0 when the name
+// is not one of ours.
+pid_t ProcessIdIn(const std::string& name, const std::string& prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+  pid_t pid = 0;
+  std::size_t at = prefix.size();
+  for (; at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < 100000000; ++at) {
+    pid = pid * 10 + (name[at] - '0');
+  }
+  if (at == prefix.size() || at >= name.size() || name[at] != '-') return 0;
+  return pid;
+}
+
+Text DataPath(const SaveLocations& locations) { return ConcatText(locations.pageFolder, locations.dataFolderName); }
+
+bool ProcessIsGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// A staging folder whose run was killed: puts back what its moves had
+// reached, then removes it. Before the marker nothing final was touched; with
+// it, the new data folder still staged means the older one goes back, else
+// the page follows the data folder it belongs to.
+void RecoverAndRemove(const std::string& staging, const std::string& pagePath, const std::string& dataPath,
+                      const std::string& pageName, const std::string& dataName) {
+  const std::string marker = ReadWholeFile(Text::FromBytesUpToZero(staging + "/" + kMarkerName)).Release();
+  const bool withData = marker == "data";
+  const bool withPageOnly = marker == "page";
+  if (withData && IsDirectory(staging + "/" + dataName)) {
+    if (IsDirectory(staging + "/" + kOlderDataName) && !Exists(dataPath)) {
+      Rename(staging + "/" + kOlderDataName, dataPath);
+    }
+  } else if ((withData || withPageOnly) && Exists(staging + "/" + pageName)) {
+    Rename(staging + "/" + pageName, pagePath);
+  }
+  RemoveTree(staging);
+}
+
+}  // namespace
+
+void RemoveLeftoversOfAbortedRuns(const Text& mainPagePath, const SaveLocations& locations) {
+  const std::string folder = locations.pageFolder.empty() ? "." : WithoutSlash(locations.pageFolder.str());
+  const std::string prefix = StagingPrefix(mainPagePath, locations);
+  const std::string pageName = FileNameOf(mainPagePath, locations);
+  const std::string dataName = WithoutSlash(locations.dataFolderName.str());
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    const pid_t pid = ProcessIdIn(name, prefix);
+    if (pid <= 0 || !ProcessIsGone(pid)) continue;
+    const std::string staging = entry->path().string();
+    if (!IsDirectory(staging)) {
+      RemoveTree(staging);
+      continue;
+    }
+    RecoverAndRemove(staging, mainPagePath.str(), WithoutSlash(DataPath(locations).str()), pageName, dataName);
+  }
+}
+
+CopyCommit::CopyCommit(const Text& mainPagePath, const SaveLocations& locations)
+    : finalPagePath_(mainPagePath), final_(locations) {
+  RemoveLeftoversOfAbortedRuns(finalPagePath_, final_);
+}
+
+CopyCommit::~CopyCommit() {
+  if (!committed_ && !stagingFolder_.empty()) RemoveTree(WithoutSlash(stagingFolder_.str()));
+}
+
+bool CopyCommit::Begin() {
+  const std::string prefix = final_.pageFolder.str() + StagingPrefix(finalPagePath_, final_) +
+                             std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string staging = prefix + std::to_string(++stagingNumber);
+    if (::mkdir(staging.c_str(), 0755) == 0) {
+      stagingFolder_ = Text::FromBytesUpToZero(staging + "/");
+      break;
+    }
+    if (errno != EEXIST) break;
+  }
+  if (stagingFolder_.empty()) return false;
+  stagedPagePath_ = ConcatText(stagingFolder_, Text::FromBytesUpToZero(FileNameOf(finalPagePath_, final_)));
+  staged_ = SaveLocations{stagingFolder_, final_.dataFolderName};
+  return true;
+}
+
+Text CopyCommit::FinalPathOf(const Text& stagedPath) const {
+  const std::string& staging = stagingFolder_.str();
+  if (staging.empty() || stagedPath.str().compare(0, staging.size(), staging) != 0) return stagedPath;
+  return Text::FromBytesUpToZero(final_.pageFolder.str() + stagedPath.str().substr(staging.size()));
+}
+
+bool CopyCommit::DataFolderReplaceable() const {
+  const Text dataPath = DataPath(final_);
+  return !Exists(WithoutSlash(dataPath.str())) || IsRealFolder(dataPath);
+}
+
+bool CopyCommit::Commit() {
+  if (stagingFolder_.empty() || !Exists(stagedPagePath_.str())) return false;
+  const std::string staging = WithoutSlash(stagingFolder_.str());
+  const std::string stagedData = WithoutSlash(DataPath(staged_).str());
+  const std::string finalData = WithoutSlash(DataPath(final_).str());
+  const std::string olderData = staging + "/" + kOlderDataName;
+  const bool withData = IsDirectory(stagedData) && DataFolderReplaceable();
+  if (!WriteWholeFile(Text::FromBytesUpToZero(staging + "/" + kMarkerName), Bytes(withData ? "data" : "page"))) {
+    return false;
+  }
+
+  // The data folder first, then the page: from the page's rename on, the new
+  // copy is whole under the final names.
+  const bool olderSetAside = withData && Exists(finalData);
+  if (olderSetAside && !Rename(finalData, olderData)) return false;
+  if (withData && !Rename(stagedData, finalData)) {
+    if (olderSetAside) Rename(olderData, finalData);
+    return false;
+  }
+  if (!CommitTemporaryFile(stagedPagePath_, finalPagePath_)) {
+    if (withData) Rename(finalData, stagedData);
+    if (olderSetAside) Rename(olderData, finalData);
+    return false;
+  }
+  committed_ = true;
+  RemoveTree(staging);
+  return true;
+}
+
+}  // namespace lumivex
