@@ -36,6 +36,9 @@ constexpr const char* kUsage =
     "      --max-size BYTES    largest body of one fetch (default 256M)\n"
     "      --max-total BYTES   what the whole run may download (default 1G)\n"
     "      --scan-pause MS     pause of the page scans per handled tag (default 1, 0: none)\n"
+    "      --run-timeout SECONDS\n"
+    "                          longest time the whole run may take; past it nothing\n"
+    "                          more is fetched and the copy is finished (default 3600)\n"
     "  -h, --help              show this help\n"
     "      --version           show the version\n"
     "\n"
@@ -45,12 +48,16 @@ constexpr const char* kUsage =
     "  0  the page and every resource were saved\n"
     "  1  the page was not saved\n"
     "  2  usage error\n"
-    "  3  the page was saved, but at least one resource failed\n";
+    "  3  the page was saved, but at least one resource failed\n"
+    "  130, 143  stopped by SIGINT (Ctrl+C) or SIGTERM: the copy holds what was saved\n"
+    "            by then, its links rewritten; a second signal ends it at once and\n"
+    "            leaves any older copy as it was\n";
 
 // Longer deadlines than a day are a mistake rather than a wish, and keep the
 // milliseconds far from overflowing.
 constexpr int kLongestDeadlineSeconds = 24 * 60 * 60;
 constexpr int kLongestPauseMs = 60 * 1000;
+constexpr int kLongestRunSeconds = 7 * 24 * 60 * 60;
 
 // Checks the text of a number option before CLI11 converts it, so that every
 // wrong value gets the same plain message.
@@ -107,6 +114,9 @@ void DeclareOptions(CLI::App& app, CliArgs& args) {
       "--max-total", StoreByteCount("--max-total", args.options.runByteBudget));
   app.add_option("--scan-pause", args.options.scanPauseMs)
       ->check(WholeNumberFrom(0, kLongestPauseMs));
+  app.add_option_function<int>("--run-timeout",
+                               [&args](const int& seconds) { args.options.runTimeout = std::chrono::seconds(seconds); })
+      ->check(WholeNumberFrom(1, kLongestRunSeconds));
 }
 
 // --help and --version are looked for before anything is checked, so that

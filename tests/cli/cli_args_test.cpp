@@ -46,6 +46,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
       {"run budget past 4G", {kUrl, "--max-total", "5G"},
        [](CliArgs& a) { a.options.runByteBudget = std::uint64_t{5} << 30; }},
       {"scan pause off", {kUrl, "--scan-pause", "0"}, [](CliArgs& a) { a.options.scanPauseMs = 0; }},
+      {"run timeout", {kUrl, "--run-timeout", "90"}, [](CliArgs& a) { a.options.runTimeout = seconds(90); }},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -65,6 +66,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
     EXPECT_EQ(got.options.fetch.maxBodyBytes, expected.options.fetch.maxBodyBytes);
     EXPECT_EQ(got.options.runByteBudget, expected.options.runByteBudget);
     EXPECT_EQ(got.options.scanPauseMs, expected.options.scanPauseMs);
+    EXPECT_EQ(got.options.runTimeout, expected.options.runTimeout);
     EXPECT_FALSE(got.showHelp || got.showVersion);
   }
 }
@@ -86,6 +88,7 @@ TEST(ParseArgsTest, MistakesSayWhatIsWrongInOneLine) {
       {{kUrl, "--timeout", "0"}, "--timeout: '0' is not a whole number from 1 to 86400"},
       {{kUrl, "--page-timeout", "soon"}, "--page-timeout: 'soon' is not a whole number from 1 to 86400"},
       {{kUrl, "--scan-pause", "-1"}, "--scan-pause: '-1' is not a whole number from 0 to 60000"},
+      {{kUrl, "--run-timeout", "0"}, "--run-timeout: '0' is not a whole number from 1 to 604800"},
       {{kUrl, "--max-size", "12Q"},
        "--max-size: '12Q' is not a byte count such as 500000, 64K, 8M or 1G"},
       {{kUrl, "--max-total", "0"},
@@ -133,6 +136,7 @@ TEST(UsageTextTest, StatesTheRunDefaults) {
            "one fetch (default " + std::to_string(defaults.fetch.maxBodyBytes >> 20) + "M)",
            "may download (default " + std::to_string(defaults.runByteBudget >> 30) + "G)",
            "per handled tag (default " + std::to_string(defaults.scanPauseMs) + ",",
+           "the copy is finished (default " + std::to_string(defaults.runTimeout.count()) + ")",
        }) {
     EXPECT_NE(usage.find(expected), std::string::npos) << expected;
   }

@@ -41,7 +41,7 @@ class Passes {
 
   void Run() {
     for (std::size_t p = 0; p < kFetchPasses.size(); ++p) {
-      if (!cutOffSeen_) AppendStatus(controls_, kPassHeaders[p]);
+      AppendStatus(controls_, kPassHeaders[p]);
       // The stylesheet pass grows while it runs: each saved stylesheet adds its imports.
       std::vector<PlannedFetch>& list = plan_.ListOf(kFetchPasses[p]);
       for (std::size_t i = 0; i < list.size(); ++i) {
