@@ -49,9 +49,12 @@ struct WindowControls {
 // so typing replaces the "http://" it starts with.
 WindowControls BuildWindow(QWidget& window);
 
-// While a run goes on, 开始下载 is disabled and the address box, which the run
-// holds read-only, looks it: grey like the other boxes the user cannot change
-// now. `false` restores both.
+// What 开始下载 reads while a run goes on: pressing it then stops the run.
+inline const QString kStopButtonText = QStringLiteral("停止");
+
+// While a run goes on, 开始下载 reads kStopButtonText and the address box,
+// which the run holds read-only, looks it: grey like the other boxes the user
+// cannot change now. `false` restores both.
 void ShowRunInProgress(const WindowControls& controls, bool inProgress);
 
 }  // namespace lumivex::ui
