@@ -1,5 +1,6 @@
 #include "grab/commit/copy_commit.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,16 @@ bool IsDirectory(const std::string& path) {
 }
 
 bool Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+// Puts what was written under `path` on the disk, and the folder's entries,
+// so that a power cut after the moves that follow finds whole files behind
+// them. One call for the file system rather than one per file.
+void MakeDurable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
 
 void RemoveTree(const std::string& path) {
   std::error_code error;
@@ -159,9 +170,11 @@ bool CopyCommit::Commit() {
   const std::string finalData = WithoutSlash(DataPath(final_).str());
   const std::string olderData = staging + "/" + kOlderDataName;
   const bool withData = IsDirectory(stagedData) && DataFolderReplaceable();
+  MakeDurable(staging);
   if (!WriteWholeFile(Text::FromBytesUpToZero(staging + "/" + kMarkerName), Bytes(withData ? "data" : "page"))) {
     return false;
   }
+  MakeDurable(staging);
 
   // The data folder first, then the page: from the page's rename on, the new
   // copy is whole under the final names.
@@ -177,6 +190,7 @@ bool CopyCommit::Commit() {
     return false;
   }
   committed_ = true;
+  MakeDurable(staging);
   RemoveTree(staging);
   return true;
 }
