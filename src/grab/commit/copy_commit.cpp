@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "primitives/files/files.h"
 
@@ -18,8 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Inside the staging folder: the marker written before the first move into
-// place ("data" or "page": what the moves include), and the older data folder
-// while it is set aside.
+// place (what the moves include, "data" or "page", then the page's file name
+// and the data folder's name, each ended by a zero byte, which no file name
+// holds), and the older data folder while it is set aside.
 constexpr const char* kMarkerName = ".lumivex-commit";
 constexpr const char* kOlderDataName = ".lumivex-older-data";
 // Long page names are cut so that the staging folder's name stays within
@@ -69,17 +71,48 @@ void RemoveTree(const std::string& path) {
   fs::remove_all(path, error);  // never follows a symbolic link
 }
 
-// The process id in a staging folder's name after the prefix; 0 when the name
-// is not one of ours.
-pid_t ProcessIdIn(const std::string& name, const std::string& prefix) {
-  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
-  pid_t pid = 0;
-  std::size_t at = prefix.size();
-  for (; at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < 100000000; ++at) {
-    pid = pid * 10 + (name[at] - '0');
+// Digits at `at` up to `end`, read as a number; -1 when there are none or
+// something else stands there.
+long long NumberIn(const std::string& text, std::size_t at, std::size_t end) {
+  if (at >= end || end - at > 12) return -1;
+  long long number = 0;
+  for (; at < end; ++at) {
+    if (text[at] < '0' || text[at] > '9') return -1;
+    number = number * 10 + (text[at] - '0');
   }
-  if (at == prefix.size() || at >= name.size() || name[at] != '-') return 0;
-  return pid;
+  return number;
+}
+
+// The process id in the name of a staging folder, ".<page>.lumivex-<pid>-<n>";
+// 0 when the name is no staging folder's.
+pid_t ProcessIdIn(const std::string& name) {
+  const std::size_t tag = name.rfind(".lumivex-");
+  if (name.empty() || name[0] != '.' || tag == std::string::npos || tag == 0) return 0;
+  const std::size_t pidAt = tag + std::char_traits<char>::length(".lumivex-");
+  const std::size_t dash = name.find('-', pidAt);
+  if (dash == std::string::npos || NumberIn(name, dash + 1, name.size()) < 0) return 0;
+  const long long pid = NumberIn(name, pidAt, dash);
+  return pid > 0 && pid <= 0x3fffffff ? static_cast<pid_t>(pid) : 0;
+}
+
+// The marker's three fields; empty when there is no marker or it is not whole.
+std::vector<std::string> MarkerFields(const std::string& staging) {
+  const std::string marker = ReadWholeFile(Text::FromBytesUpToZero(staging + "/" + kMarkerName)).Release();
+  std::vector<std::string> fields;
+  for (std::size_t at = 0; at < marker.size();) {
+    const std::size_t end = marker.find('\0', at);
+    if (end == std::string::npos) return {};
+    fields.push_back(marker.substr(at, end - at));
+    at = end + 1;
+  }
+  if (fields.size() != 3) return {};
+  // Plain names in the folder, nothing that leads out of it.
+  for (std::size_t i = 1; i < 3; ++i) {
+    if (fields[i].empty() || fields[i] == "." || fields[i] == ".." || fields[i].find('/') != std::string::npos) {
+      return {};
+    }
+  }
+  return fields;
 }
 
 Text DataPath(const SaveLocations& locations) { return ConcatText(locations.pageFolder, locations.dataFolderName); }
@@ -90,45 +123,43 @@ bool ProcessIsGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 
 // reached, then removes it. Before the marker nothing final was touched; with
 // it, the new data folder still staged means the older one goes back, else
 // the page follows the data folder it belongs to.
-void RecoverAndRemove(const std::string& staging, const std::string& pagePath, const std::string& dataPath,
-                      const std::string& pageName, const std::string& dataName) {
-  const std::string marker = ReadWholeFile(Text::FromBytesUpToZero(staging + "/" + kMarkerName)).Release();
-  const bool withData = marker == "data";
-  const bool withPageOnly = marker == "page";
-  if (withData && IsDirectory(staging + "/" + dataName)) {
-    if (IsDirectory(staging + "/" + kOlderDataName) && !Exists(dataPath)) {
-      Rename(staging + "/" + kOlderDataName, dataPath);
+void RecoverAndRemove(const std::string& folder, const std::string& staging) {
+  const std::vector<std::string> marker = MarkerFields(staging);
+  if (!marker.empty()) {
+    const std::string& pageName = marker[1];
+    const std::string& dataName = marker[2];
+    const bool withData = marker[0] == "data";
+    if (withData && IsDirectory(staging + "/" + dataName)) {
+      if (IsDirectory(staging + "/" + kOlderDataName) && !Exists(folder + dataName)) {
+        Rename(staging + "/" + kOlderDataName, folder + dataName);
+      }
+    } else if (Exists(staging + "/" + pageName)) {
+      Rename(staging + "/" + pageName, folder + pageName);
     }
-  } else if ((withData || withPageOnly) && Exists(staging + "/" + pageName)) {
-    Rename(staging + "/" + pageName, pagePath);
   }
   RemoveTree(staging);
 }
 
 }  // namespace
 
-void RemoveLeftoversOfAbortedRuns(const Text& mainPagePath, const SaveLocations& locations) {
-  const std::string folder = locations.pageFolder.empty() ? "." : WithoutSlash(locations.pageFolder.str());
-  const std::string prefix = StagingPrefix(mainPagePath, locations);
-  const std::string pageName = FileNameOf(mainPagePath, locations);
-  const std::string dataName = WithoutSlash(locations.dataFolderName.str());
+void RemoveLeftoversOfAbortedRuns(const Text& pageFolder) {
+  const std::string folder = pageFolder.empty() ? "./" : pageFolder.str();
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    const pid_t pid = ProcessIdIn(name, prefix);
+    const pid_t pid = ProcessIdIn(entry->path().filename().string());
     if (pid <= 0 || !ProcessIsGone(pid)) continue;
     const std::string staging = entry->path().string();
-    if (!IsDirectory(staging)) {
+    if (IsDirectory(staging)) {
+      RecoverAndRemove(folder, staging);
+    } else {
       RemoveTree(staging);
-      continue;
     }
-    RecoverAndRemove(staging, mainPagePath.str(), WithoutSlash(DataPath(locations).str()), pageName, dataName);
   }
 }
 
 CopyCommit::CopyCommit(const Text& mainPagePath, const SaveLocations& locations)
     : finalPagePath_(mainPagePath), final_(locations) {
-  RemoveLeftoversOfAbortedRuns(finalPagePath_, final_);
+  RemoveLeftoversOfAbortedRuns(final_.pageFolder);
 }
 
 CopyCommit::~CopyCommit() {
@@ -171,7 +202,10 @@ bool CopyCommit::Commit() {
   const std::string olderData = staging + "/" + kOlderDataName;
   const bool withData = IsDirectory(stagedData) && DataFolderReplaceable();
   MakeDurable(staging);
-  if (!WriteWholeFile(Text::FromBytesUpToZero(staging + "/" + kMarkerName), Bytes(withData ? "data" : "page"))) {
+  const std::string marker = std::string(withData ? "data" : "page") + '\0' +
+                             FileNameOf(finalPagePath_, final_) + '\0' +
+                             WithoutSlash(final_.dataFolderName.str()) + '\0';
+  if (!WriteWholeFile(Text::FromBytesUpToZero(staging + "/" + kMarkerName), Bytes(marker))) {
     return false;
   }
   MakeDurable(staging);

@@ -11,10 +11,10 @@
 // older data folder is moved into the staging folder, the new one moved into
 // place, the page renamed over the older page, and the staging folder removed
 // with the older data in it. A run that is killed before that leaves the
-// older copy untouched; the next run into the same place finds the staging
+// older copy untouched; the next run into the same folder finds the staging
 // folder of a process that is gone and removes it, first finishing or undoing
 // a move into place that the kill cut short (a marker file written before the
-// first move tells the two apart).
+// first move tells the two apart and names the page and its data folder).
 #pragma once
 
 #include "grab/job_state.h"
@@ -62,9 +62,9 @@ class CopyCommit {
   bool committed_ = false;
 };
 
-// Removes the staging folders of runs into `mainPagePath` whose process is
-// gone, finishing or undoing their move into place. Runs of live processes
-// are left alone.
-void RemoveLeftoversOfAbortedRuns(const Text& mainPagePath, const SaveLocations& locations);
+// Removes the staging folders in `pageFolder` whose process is gone,
+// finishing or undoing their move into place as their marker tells. Staging
+// folders of live processes are left alone.
+void RemoveLeftoversOfAbortedRuns(const Text& pageFolder);
 
 }  // namespace lumivex

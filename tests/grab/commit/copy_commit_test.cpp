@@ -34,7 +34,7 @@ struct Leftover {
   const char* name;
   std::string owner;          // the page file name in the staging folder's name
   bool ownerAlive;            // the process id is a live one (this test's)
-  const char* marker;         // nullptr: killed before the moves began
+  const char* marker;         // what the moves include; nullptr: killed before they began
   bool newDataStaged;         // the new data folder still in the staging folder
   bool olderDataSetAside;     // the older data folder in the staging folder
   bool newPageStaged;         // the new page still in the staging folder
@@ -46,8 +46,10 @@ struct Leftover {
 
 void MakeLeftover(const TempDir& folder, const Leftover& row, const std::string& staging) {
   fs::create_directory(staging);
-  if (row.marker) folder.Write(staging.substr(folder.path().size() + 1) + "/.lumivex-commit", row.marker);
   const std::string inside = staging.substr(folder.path().size() + 1);
+  if (row.marker) {
+    folder.Write(inside + "/.lumivex-commit", row.marker + std::string(1, '\0') + "copy.html" + '\0' + "copydata" + '\0');
+  }
   if (row.newPageStaged) folder.Write(inside + "/copy.html", "new page");
   if (row.newDataStaged) folder.Write(inside + "/copydata/new.png", "new");
   if (row.olderDataSetAside) fs::rename(folder.File("copydata"), staging + "/.lumivex-older-data");
@@ -66,8 +68,8 @@ TEST(CopyCommitTest, NextRunFinishesOrUndoesWhatAKilledRunLeft) {
       {"killed after the page moved in", "copy.html", false, "data", false, true, false, "new page", "new.png",
        false},
       {"a live run is left alone", "copy.html", true, nullptr, true, false, true, "older page", "older.png", true},
-      {"another page's run is left alone", "other.html", false, nullptr, true, false, true, "older page",
-       "older.png", true},
+      {"another page's killed run is cleared too", "other.html", false, nullptr, true, false, true, "older page",
+       "older.png", false},
   };
   for (const Leftover& row : rows) {
     SCOPED_TRACE(row.name);
@@ -78,8 +80,7 @@ TEST(CopyCommitTest, NextRunFinishesOrUndoesWhatAKilledRunLeft) {
     const std::string staging = folder.File("." + row.owner + ".lumivex-" + std::to_string(pid) + "-1");
     MakeLeftover(folder, row, staging);
 
-    const Text page(folder.File("copy.html").c_str());
-    RemoveLeftoversOfAbortedRuns(page, DeriveSaveLocations(page));
+    RemoveLeftoversOfAbortedRuns(Text((folder.path() + "/").c_str()));
 
     EXPECT_EQ(folder.Read("copy.html"), row.page);
     EXPECT_EQ(FolderEntries(folder.File("copydata")), std::vector<std::string>{row.dataFile});
