@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "cli/browser_check.h"
+#include "cli/child_process.h"
 #include "cli/stop_signals.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -153,6 +155,25 @@ TEST_F(CliStopTest, FirstSignalStopsAndFinishesTheCopy) {
     EXPECT_EQ(out.Read("copydata/sitefast.png"), "fast");
     EXPECT_EQ(HiddenEntries(out.path()), std::vector<std::string>{});
   }
+}
+
+// The stopped copy in a browser: what was saved is read from disk, and only
+// what was not is asked of the network.
+TEST_F(CliStopTest, StoppedCopyOpensFromDisk) {
+  if (!test::IsRunnable(test::kChromiumPath)) GTEST_SKIP() << test::kChromiumPath << " is not installed";
+  CliInBackground cli(work, Arguments());
+  ASSERT_TRUE(cli.Started());
+  ASSERT_TRUE(WaitUntil([&] { return server.RequestCount("/site/slow.png") == 1; }));
+  cli.Signal(SIGINT);
+  ASSERT_EQ(WEXITSTATUS(cli.Wait()), 130) << cli.Output();
+
+  // Answered at once now, so that the browser's page load ends.
+  server.Serve("/site/slow.png", test::Reply{404, "", "image/png", {}});
+  const test::RenderSettings settings{work.File("browser"), false, {out.path(), out.File("copydata")}};
+  const test::PageRender opened = test::RenderPage("file://" + out.File("copy.html"), settings);
+  ASSERT_TRUE(opened.rendered) << opened.browserLog;
+  EXPECT_EQ(opened.pageRequests, std::vector<std::string>{server.Url("/site/slow.png")});
+  EXPECT_EQ(opened.openedFiles.count(out.File("copydata/sitefast.png")), 1u);
 }
 
 TEST_F(CliStopTest, KillLeavesTheOlderCopyAndTheNextRunClearsUp) {
