@@ -36,6 +36,8 @@ constexpr const char* kUsage =
     "      --max-size 字节数    一次下载最多可收的内容（默认 256M）\n"
     "      --max-total 字节数   整次运行最多可下载的量（默认 1G）\n"
     "      --scan-pause 毫秒    扫描网页时每处理一个标签的停顿（默认 1，0：不停顿）\n"
+    "      --run-timeout 秒数   整次运行最长可用的时间；超过后不再下载，副本照常完成\n"
+    "                           （默认 3600）\n"
     "      --user-agent 文本    请求中的 User-Agent，默认：\n"
     "                           Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\n"
     "      --header \"名称: 值\"  每个请求附加的请求头，可多次给出\n"
@@ -50,12 +52,15 @@ constexpr const char* kUsage =
     "  0  网页和全部资源均已保存\n"
     "  1  网页未保存\n"
     "  2  命令行有误\n"
-    "  3  网页已保存，但至少有一个资源失败，或副本中有本地链接找不到文件\n";
+    "  3  网页已保存，但至少有一个资源失败，或副本中有本地链接找不到文件\n"
+    "  130、143  被 SIGINT（Ctrl+C）或 SIGTERM 停止：副本含停止前已保存的文件，链接已改写；\n"
+    "            再收到一次信号则立即结束，原有的副本保持不变\n";
 
 // Longer deadlines than a day are a mistake rather than a wish, and keep the
 // milliseconds far from overflowing.
 constexpr int kLongestDeadlineSeconds = 24 * 60 * 60;
 constexpr int kLongestPauseMs = 60 * 1000;
+constexpr int kLongestRunSeconds = 7 * 24 * 60 * 60;
 
 // Checks the text of a number option before CLI11 converts it, so that every
 // wrong value gets the same plain message.
@@ -157,6 +162,9 @@ void DeclareOptions(CLI::App& app, CliArgs& args) {
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag_callback("--no-check-certificate", [&args] { args.options.fetch.verifyPeer = false; });
+  app.add_option_function<int>("--run-timeout",
+                               [&args](const int& seconds) { args.options.runTimeout = std::chrono::seconds(seconds); })
+      ->check(WholeNumberFrom(1, kLongestRunSeconds));
 }
 
 // --help and --version are looked for before anything is checked, so that

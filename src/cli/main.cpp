@@ -9,6 +9,7 @@
 #include "cli/exit_status.h"
 #include "cli/offline_report.h"
 #include "cli/output_path.h"
+#include "cli/stop_signals.h"
 #include "grab/run_driver.h"
 #include "grab/save_locations.h"
 
@@ -47,9 +48,14 @@ int CopyPage(const cli::CliArgs& args) {
     }
   }
 
-  const RunOutcome outcome = RunGrab(controls, job, args.options);
+  // Caught only while the run goes on: before it nothing needs finishing.
+  const cli::StopSignals stopSignals;
+  RunOptions options = args.options;
+  options.stopRequested = stopSignals.Flag();
+  const RunOutcome outcome = RunGrab(controls, job, options);
   controls.FinishOutput();
   if (args.verbose) std::fputs(cli::OfflineReferenceLines(outcome.offline).c_str(), stdout);
+  if (outcome.stopped && stopSignals.Received() != 0) return cli::ExitStatusForStop(stopSignals.Received());
   return cli::ExitStatusFor(outcome);
 }
 

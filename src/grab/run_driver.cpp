@@ -1,5 +1,8 @@
 #include "grab/run_driver.h"
 
+#include "grab/commit/copy_commit.h"
+#include "grab/commit/final_path_controls.h"
+#include "grab/download/download_report.h"
 #include "grab/download/download_resources.h"
 #include "grab/download/list_files.h"
 #include "grab/download/main_page.h"
@@ -38,38 +41,58 @@ Text SummaryLine(const RunOutcome& outcome) {
                     ConcatText(CountText(outcome.failures), " 个；主页面：", outcome.mainPagePath));
 }
 
-std::vector<Text> PathsOf(const std::vector<SavedDocument>& documents) {
+// Where the saved stylesheets lie once the copy is in place.
+std::vector<Text> FinalPathsOf(const std::vector<SavedDocument>& documents, const CopyCommit& commit) {
   std::vector<Text> paths;
-  for (const SavedDocument& document : documents) paths.push_back(document.path);
+  for (const SavedDocument& document : documents) paths.push_back(commit.FinalPathOf(document.path));
   return paths;
 }
 
-// Everything after the page was saved: the resources, the links, the check.
+// Everything after the page was saved: the resources and the links, written
+// under the staging folder, the move into place, and the check of the copy in
+// its place.
 void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
-                   const Text& pageAddress, const Text& siteRoot, const SaveLocations& locations,
+                   const Text& pageAddress, const Text& siteRoot, CopyCommit& commit, RunCutOff& cutOff,
                    const RunOptions& options, RunRecord& record, RunOutcome& outcome) {
   SavedDocument document;
-  document.path = outcome.mainPagePath;
+  document.path = commit.StagedPagePath();
   document.address = page.finalUrl.empty() ? pageAddress : page.finalUrl;
   document.base = DocumentBaseFor(page.bytes, siteRoot, document.address);
   document.isPage = true;
-  document.sites =
-      CollectPageReferences(ScanPage(page.bytes), ScanContext{options.scanPauseMs, document.base.charset});
+  document.sites = CollectPageReferences(
+      ScanPage(page.bytes), ScanContext{.pauseMs = options.scanPauseMs,
+                                        .charset = document.base.charset,
+                                        .pausesOver = options.stopRequested});
 
-  DownloadResources(controls, session, document, pageAddress, locations, options, record);
-  RewriteLinks(controls, document, page.bytes, record, options.fetch.maxBodyBytes);
+  // A data folder that cannot be replaced (a file or a symbolic link in its
+  // place) is given as it is: nothing is fetched and each resource fails.
+  const SaveLocations& resourceLocations =
+      commit.DataFolderReplaceable() ? commit.StagedLocations() : DeriveSaveLocations(outcome.mainPagePath);
+  DownloadResources(controls, session, document, pageAddress, resourceLocations, options, record, &cutOff);
+  FinalPathControls shownFinal(controls, commit.StagingFolder(), DeriveSaveLocations(outcome.mainPagePath).pageFolder);
+  RewriteLinks(shownFinal, document, page.bytes, record, options.fetch.maxBodyBytes);
   // The check reads the copy back: what the run held of the page goes first.
   std::string().swap(page.bytes);
   Sites().swap(document.sites);
   for (SavedDocument& framed : record.documents) Sites().swap(framed.sites);
 
+  if (!commit.Commit()) {
+    // The older copy is back in place; nothing of this run is.
+    outcome.mainPageSaved = false;
+    outcome.pageFailure = kCannotWrite;
+    record.savedFiles = 0;
+    ++record.failures;
+    return;
+  }
   if (options.beforeOfflineCheck) options.beforeOfflineCheck();
-  outcome.offline = CheckCopy(outcome.mainPagePath, PathsOf(record.stylesheets), PathsOf(record.documents));
+  outcome.offline = CheckCopy(outcome.mainPagePath, FinalPathsOf(record.stylesheets, commit),
+                              FinalPathsOf(record.documents, commit));
   AppendStatus(controls, OfflineCheckLine(outcome.offline));
 }
 
 void Finish(RunControls& controls, JobState& job, const RunOutcome& outcome) {
-  AppendStatus(controls, SummaryLine(outcome));
+  // A stopped run says so first: its copy is consistent but not whole.
+  AppendStatus(controls, outcome.stopped ? ConcatText("已停止：", SummaryLine(outcome)) : SummaryLine(outcome));
   // A page not saved is the one failure, and the summary says why already.
   if (outcome.mainPageSaved) {
     for (const Text& line : FailureListLines(outcome.failedList)) AppendStatus(controls, line);
@@ -98,8 +121,17 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   job.siteRoot = DeriveSiteRoot(pageAddress);
 
   if (!options.fetch.verifyPeer) AppendStatus(controls, "注意：本次运行不校验 HTTPS 证书");
+  // A stop or the end of the run's time ends the fetching; the copy is then
+  // finished from what was saved.
+  RunCutOff cutOff(options);
+  // The copy is built beside its place and moved into place at the end, so
+  // an older copy stays whole until then and a killed run leaves it so.
+  CopyCommit commit(outcome.mainPagePath, locations);
+  commit.Begin();
+
   // One session for the whole run: one DNS cache, one TLS session cache.
   FetchSession session(FetchLimits{options.jobs, options.jobsPerHost});
+  session.SetInterruption([&cutOff] { return cutOff.Due(); });
   // Every byte the run writes to its temporary files, the page's included,
   // counts against its budget, whether the file is kept or not.
   session.LimitWrittenBytes(options.runByteBudget);
@@ -108,18 +140,20 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   session.SetProgressListener([&progress] { progress.Update(); });
   record.changed = [&progress] { progress.Update(); };
   progress.Update();
-  MainPage page = DownloadMainPage(controls, session, pageAddress, outcome.mainPagePath, locations, options);
+  MainPage page = DownloadMainPage(controls, session, pageAddress, commit.StagedPagePath(),
+                                   commit.StagedLocations(), options, &cutOff);
   outcome.mainPageSaved = page.saved;
   outcome.pageFailure = page.failure;
   if (page.saved) {
     record.savedFiles = 1;
     record.bytesSaved = page.bytes.size();
     record.Changed();
-    CopyResources(controls, session, page, pageAddress, job.siteRoot, locations, options, record, outcome);
+    CopyResources(controls, session, page, pageAddress, job.siteRoot, commit, cutOff, options, record, outcome);
   } else {
     record.failures = 1;
     record.failedList.push_back({pageAddress, page.failure});
   }
+  outcome.stopped = options.stopRequested != nullptr && options.stopRequested->load();
   outcome.savedFiles = record.savedFiles;
   outcome.failures = record.failures;
   outcome.failedList = record.failedList;

@@ -1,6 +1,7 @@
 // One grab run, from the page address to the copy on disk.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "grab/download/failed_reference.h"
@@ -30,6 +31,7 @@ struct RunOutcome {
   int failures = 0;            // failure lines of the run
   OfflineCheck offline;        // filled when the page was saved
   std::vector<FailedReference> failedList;  // every address that failed, with its reason
+  bool stopped = false;        // a stop was asked for before the run ended
 };
 
 // The body of a run: resets the job state on every run after the first, fixes

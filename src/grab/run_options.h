@@ -1,6 +1,7 @@
 // Settings of one run that the front ends may change.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,12 @@ struct RunOptions {
   // together), and so the most fetches it plans; past it "引用过多" is said
   // once and nothing more is fetched.
   std::size_t maxPendingReferences = 250000;
+  // Set by the front end (from another thread or a signal handler) to stop
+  // the run: nothing more is fetched and the copy is finished from what was
+  // saved. Null: the run cannot be stopped.
+  const std::atomic<bool>* stopRequested = nullptr;
+  // The whole run's time; past it nothing more is fetched, as after a stop.
+  std::chrono::seconds runTimeout{3600};
 };
 
 }  // namespace lumivex

@@ -15,7 +15,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QUrl>
+
+#include <thread>
 
 #include "grab/names/address.h"
 #include "grab/save_locations.h"
@@ -53,6 +57,7 @@ MainWindow::MainWindow(RunOptions options, QWidget* parent)
       controls_(BuildWindow(*this)),
       runControls_(BoxesOf(controls_)),
       openUrl_(OpenOnDesktop) {
+  options_.stopRequested = &stopRequested_;
   CreateSavedCopyActions();
   ConnectHandlers();
   new FailureLineColours(controls_.status->document());
@@ -70,7 +75,8 @@ bool MainWindow::RunInProgress() const { return runInProgress_; }
 void MainWindow::SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
 
 void MainWindow::ConnectHandlers() {
-  connect(controls_.start, &QPushButton::clicked, this, &MainWindow::StartGrab);
+  connect(controls_.start, &QPushButton::clicked, this, &MainWindow::StartOrStop);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &MainWindow::StopRun);
   connect(controls_.pageAddress, &QLineEdit::returnPressed, this, &MainWindow::StartGrab);
   connect(controls_.mainPagePath, &QLineEdit::returnPressed, this, &MainWindow::StartGrab);
   controls_.mainPagePath->installEventFilter(this);
@@ -79,6 +85,18 @@ void MainWindow::ConnectHandlers() {
   connect(controls_.paste, &QPushButton::clicked, this, &MainWindow::PasteAddress);
   connect(controls_.browse, &QPushButton::clicked, this, &MainWindow::BrowseMainPagePath);
   connect(controls_.status, &QPlainTextEdit::textChanged, this, &MainWindow::MoveStatusCaretToEnd);
+  // Where the person scrolls the log (wheel, scroll bar, its keys) decides
+  // whether it follows new lines: only when left at its end.
+  QScrollBar* statusScroll = controls_.status->verticalScrollBar();
+  connect(statusScroll, &QAbstractSlider::actionTriggered, this,
+          [this, statusScroll] { statusAtEnd_ = statusScroll->sliderPosition() >= statusScroll->maximum(); });
+  // The box lays new text out after telling of the change, and sets its own
+  // scroll position while it does: the scroll to the new end comes after that.
+  connect(statusScroll, &QScrollBar::rangeChanged, this, [this, statusScroll] {
+    if (!statusAtEnd_) return;
+    QMetaObject::invokeMethod(
+        this, [statusScroll] { statusScroll->setValue(statusScroll->maximum()); }, Qt::QueuedConnection);
+  });
   connect(controls_.customProgramsLink, &QLabel::linkActivated, this,
           [this](const QString& target) { OpenUrl(QUrl(target)); });
   for (QLineEdit* box : {controls_.mainPagePath, controls_.dataPath}) {
@@ -142,7 +160,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   // From here on a run still in progress no longer reaches the boxes: each of
   // its calls returns at once, so it can neither block the window's end nor
-  // write into a box that is going away.
+  // write into a box that is going away. It is asked to stop, so that it
+  // finishes its copy from what was saved before the program ends.
+  if (RunInProgress()) stopRequested_ = true;
   runControls_.Close();
   event->accept();
 }
@@ -166,6 +186,30 @@ void MainWindow::CloseWithoutAsking() {
   // The close that asked goes on once its question is gone.
   if (endQuestion_ != nullptr) endQuestion_->reject();
   QApplication::closeAllWindows();
+}
+
+void MainWindow::StartOrStop() {
+  if (RunInProgress()) {
+    StopRun();
+  } else {
+    StartGrab();
+  }
+}
+
+void MainWindow::StopRun() {
+  if (!RunInProgress()) return;
+  stopRequested_ = true;
+  // Pressed once is enough: the button comes back when the run has ended.
+  controls_.start->setEnabled(false);
+}
+
+bool MainWindow::WaitForRunEnd(std::chrono::milliseconds longest) {
+  const auto giveUp = std::chrono::steady_clock::now() + longest;
+  while (!workerReturned_) {
+    if (std::chrono::steady_clock::now() >= giveUp) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 void MainWindow::StartGrab() {
@@ -193,6 +237,12 @@ void MainWindow::StartGrab() {
 void MainWindow::StartWorker() {
   if (worker_.joinable()) worker_.join();
   runInProgress_ = true;
+  stopRequested_ = false;
+  workerReturned_ = false;
+  // A run starts with the log at its end, wherever it was left.
+  statusAtEnd_ = true;
+  MoveStatusCaretToEnd();
+  controls_.status->verticalScrollBar()->setValue(controls_.status->verticalScrollBar()->maximum());
   // The copy the menus offer is the last run's: a new run may overwrite it.
   ShowSavedCopy(std::nullopt);
   ShowRunInProgress(controls_, true);
@@ -203,6 +253,7 @@ void MainWindow::StartWorker() {
     // is delivered drops it: its destructor joins this thread first.
     QMetaObject::invokeMethod(
         this, [this, outcome] { TakeRunOutcome(outcome); }, Qt::QueuedConnection);
+    workerReturned_ = true;
   });
 }
 
@@ -265,10 +316,16 @@ void MainWindow::BrowseMainPagePath() {
 }
 
 void MainWindow::MoveStatusCaretToEnd() {
-  // Follows every change, the run's appends and the user's typing alike, so
-  // the log always shows its latest line.
+  // Follows every change, the run's appends and the user's typing alike,
+  // while the box shows its end, as a terminal does; scrolled up, it stays
+  // where the person put it. The scroll to a grown end follows the layout
+  // (see the scroll bar's range in ConnectHandlers).
+  if (!statusAtEnd_) return;
+  QScrollBar* scroll = controls_.status->verticalScrollBar();
   controls_.status->moveCursor(QTextCursor::End);
   controls_.status->ensureCursorVisible();
+  QMetaObject::invokeMethod(
+      this, [scroll] { scroll->setValue(scroll->maximum()); }, Qt::QueuedConnection);
 }
 
 }  // namespace lumivex::ui

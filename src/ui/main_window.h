@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,13 @@ class MainWindow : public QWidget {
   // dialog or question included, and this window's close asks nothing.
   void CloseWithoutAsking();
 
+  // Asks the run in progress to stop (停止 and Escape): it fetches nothing
+  // more and finishes the copy from what was saved. Nothing without a run.
+  void StopRun();
+  // After the window has closed during a run (which asks it to stop): waits
+  // up to `longest` for the run to finish its copy; false when it did not.
+  bool WaitForRunEnd(std::chrono::milliseconds longest);
+
  public slots:
   // The start action of 开始下载 and of Enter in the two path boxes: checks
   // the inputs and starts a run on a worker thread. Does nothing while a run
@@ -88,6 +96,7 @@ class MainWindow : public QWidget {
   void PasteAddress();
   void BrowseMainPagePath();
   void MoveStatusCaretToEnd();
+  void StartOrStop();
   void StartWorker();
   void TakeRunOutcome(const RunOutcome& outcome);
   void ShowSavedCopy(std::optional<SavedCopy> copy);
@@ -112,6 +121,11 @@ class MainWindow : public QWidget {
 
   std::thread worker_;
   std::atomic<bool> runInProgress_{false};
+  // Read by the worker's run through RunOptions::stopRequested.
+  std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> workerReturned_{true};
+  // The status box was left at its end by the person: new lines are followed.
+  bool statusAtEnd_ = true;
 };
 
 }  // namespace lumivex::ui

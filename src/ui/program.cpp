@@ -1,5 +1,6 @@
 #include "ui/program.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include <QApplication>
@@ -12,6 +13,11 @@
 #include "ui/text_conversion.h"
 
 namespace lumivex::ui {
+namespace {
+
+constexpr std::chrono::seconds kFinishAfterCloseWithin{30};
+
+}  // namespace
 
 int RunWindowProgram(int argc, char** argv, const std::function<void(MainWindow&)>& afterShown) {
   QApplication application(argc, argv);
@@ -38,13 +44,12 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(MainWindow&
   if (afterShown) afterShown(window);
 
   const int exitCode = QApplication::exec();
-  if (window.RunInProgress()) {
-    // A run cannot be cancelled and may wait in a fetch for up to its
-    // time-outs. The window has closed its boxes, so the run no longer touches
-    // anything of the window; end the process here rather than destroy the
-    // window, which would wait for the run.
-    std::quick_exit(exitCode);
-  }
+  // Closing during a run asked it to stop: it abandons its fetches within a
+  // second and then finishes its copy from what was saved, which is waited
+  // for. A run that still does not end (a file system that hangs) is left
+  // behind: the process ends, and the older copy stays as it was. A second
+  // termination signal meanwhile ends the program at once.
+  if (window.RunInProgress() && !window.WaitForRunEnd(kFinishAfterCloseWithin)) std::quick_exit(exitCode);
   return exitCode;
 }
 

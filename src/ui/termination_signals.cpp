@@ -65,6 +65,10 @@ void TerminationSignals::Drain() {
   char bytes[16];
   while (::read(sockets_[1], bytes, sizeof bytes) > 0) {
   }
+  // The first signal closes the window, which lets a run finish its copy;
+  // a second one ends the program at once by the default action.
+  RestoreDefault(SIGTERM);
+  RestoreDefault(SIGINT);
   emit received();
 }
 

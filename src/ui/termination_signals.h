@@ -3,7 +3,8 @@
 // A signal handler may do next to nothing, so it only writes one byte into a
 // socket pair; the event loop notices the byte and emits received(). Ending a
 // session, `kill` and Ctrl+C in the starting terminal thus end the program the
-// way its close box does.
+// way its close box does. Once one has been received, the next one has its
+// default action and ends the program at once.
 #pragma once
 
 #include <QObject>

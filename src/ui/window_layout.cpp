@@ -212,7 +212,9 @@ void FollowWindowSize(const WindowControls& controls, QSize client) {
 }
 
 void ShowRunInProgress(const WindowControls& controls, bool inProgress) {
-  controls.start->setEnabled(!inProgress);
+  // During a run the start button stops it.
+  controls.start->setText(inProgress ? kStopButtonText : QStringLiteral("开始下载"));
+  controls.start->setEnabled(true);
   SetBoxColours(*controls.pageAddress, inProgress ? kLightGrey : QColor(Qt::white));
 }
 

@@ -60,9 +60,12 @@ WindowControls BuildWindow(QWidget& window);
 // the bottom and right edges.
 void FollowWindowSize(const WindowControls& controls, QSize client);
 
-// While a run goes on, 开始下载 is disabled and the address box, which the run
-// holds read-only, looks it: grey like the other boxes the user cannot change
-// now. `false` restores both.
+// What 开始下载 reads while a run goes on: pressing it then stops the run.
+inline const QString kStopButtonText = QStringLiteral("停止");
+
+// While a run goes on, 开始下载 reads kStopButtonText and the address box,
+// which the run holds read-only, looks it: grey like the other boxes the user
+// cannot change now. `false` restores both.
 void ShowRunInProgress(const WindowControls& controls, bool inProgress);
 
 }  // namespace lumivex::ui

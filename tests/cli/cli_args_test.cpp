@@ -54,6 +54,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
        [](CliArgs& a) { a.options.fetch.extraHeaders = {"X-A: 1", "Cookie: k=v; w=1"}; }},
       {"no certificate check", {kUrl, "--no-check-certificate"},
        [](CliArgs& a) { a.options.fetch.verifyPeer = false; }},
+      {"run timeout", {kUrl, "--run-timeout", "90"}, [](CliArgs& a) { a.options.runTimeout = seconds(90); }},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -76,6 +77,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
     EXPECT_EQ(got.options.fetch.userAgent, expected.options.fetch.userAgent);
     EXPECT_EQ(got.options.fetch.extraHeaders, expected.options.fetch.extraHeaders);
     EXPECT_EQ(got.options.fetch.verifyPeer, expected.options.fetch.verifyPeer);
+    EXPECT_EQ(got.options.runTimeout, expected.options.runTimeout);
     EXPECT_FALSE(got.showHelp || got.showVersion);
   }
 }
@@ -98,6 +100,7 @@ TEST(ParseArgsTest, MistakesSayWhatIsWrongInOneLine) {
       {{kUrl, "--timeout", "0"}, "--timeout: “0”不是 1 到 86400 之间的整数"},
       {{kUrl, "--page-timeout", "soon"}, "--page-timeout: “soon”不是 1 到 86400 之间的整数"},
       {{kUrl, "--scan-pause", "-1"}, "--scan-pause: “-1”不是 0 到 60000 之间的整数"},
+      {{kUrl, "--run-timeout", "0"}, "--run-timeout: “0”不是 1 到 604800 之间的整数"},
       {{kUrl, "--max-size", "12Q"}, "--max-size: “12Q”不是字节数（例如 500000、64K、8M 或 1G）"},
       {{kUrl, "--max-total", "0"}, "--max-total: “0”不是字节数（例如 500000、64K、8M 或 1G）"},
       {{kUrl, "-q", "-v"}, "--quiet 与 --verbose 不能同时使用"},
@@ -151,6 +154,7 @@ TEST(UsageTextTest, StatesTheRunDefaults) {
            "整次运行最多可下载的量（默认 " + std::to_string(defaults.runByteBudget >> 30) + "G）",
            "每处理一个标签的停顿（默认 " + std::to_string(defaults.scanPauseMs) + "，",
            "User-Agent，默认：\n                           " + defaults.fetch.userAgent + "\n",
+           "（默认 " + std::to_string(defaults.runTimeout.count()) + "）",
        }) {
     EXPECT_NE(usage.find(expected), std::string::npos) << expected;
   }

@@ -7,13 +7,17 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 
 #include "window_test_support.h"
 
 using lumivex::test::CatchMessage;
 using lumivex::test::Control;
 using lumivex::test::HandleModal;
+using lumivex::test::HeldPage;
+using lumivex::test::kRunStepWithinMs;
 using lumivex::test::MessageSeen;
 using lumivex::test::WindowUnderTest;
 
@@ -58,6 +62,7 @@ class HandlersTest : public QObject {
   void leavingPathBoxDerivesSaveLocations_data();
   void leavingPathBoxDerivesSaveLocations();
   void statusCaretFollowsEveryChange();
+  void statusFollowsNewLinesOnlyAtItsEnd();
   void browseDialogSettings();
   void browseKeepsAcceptedPathAndCancelChangesNothing();
   void browseAddsExtensionAndRequiresExistingFolder();
@@ -130,6 +135,51 @@ void HandlersTest::statusCaretFollowsEveryChange() {
 
   QCOMPARE(status->toPlainText(), QStringLiteral("fixrst\nsecondy"));
   QVERIFY(status->textCursor().atEnd());
+}
+
+void HandlersTest::statusFollowsNewLinesOnlyAtItsEnd() {
+  HeldPage page;
+  WindowUnderTest ui;
+  auto* status = Control<QPlainTextEdit>(*ui.window, "运行状态");
+  QStringList lines;
+  for (int line = 1; line <= 60; ++line) lines << QStringLiteral("line %1").arg(line);
+  status->setPlainText(lines.join('\n'));
+  QScrollBar* scroll = status->verticalScrollBar();
+  QVERIFY(scroll->maximum() > 3);
+  QTRY_COMPARE(scroll->value(), scroll->maximum());
+  // A line as a run appends it: at the end of the text, wherever the caret is.
+  const auto append = [status](const QString& text) {
+    QTextCursor end(status->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+  };
+
+  // Scrolled up, the log stays where the person put it.
+  scroll->triggerAction(QAbstractSlider::SliderToMinimum);
+  scroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  const int readingAt = scroll->value();
+  QVERIFY(readingAt > 0 && readingAt < scroll->maximum());
+  append(QStringLiteral("\nwhile reading"));
+  append(QStringLiteral("\nand more"));
+  QTest::qWait(50);
+  QCOMPARE(scroll->value(), readingAt);
+  // Back at its end, it follows again.
+  scroll->triggerAction(QAbstractSlider::SliderToMaximum);
+  const int endBefore = scroll->maximum();
+  append(QStringLiteral("\nfollowed"));
+  QVERIFY(scroll->maximum() > endBefore);
+  QTRY_COMPARE(scroll->value(), scroll->maximum());
+  QVERIFY(status->textCursor().atEnd());
+
+  // A run starts with the log at its end, wherever it was left.
+  scroll->triggerAction(QAbstractSlider::SliderToMinimum);
+  Control<QLineEdit>(*ui.window, "网页地址")->setText(QString::fromStdString(page.Url()));
+  ui.window->StartGrab();
+  QCOMPARE(scroll->value(), scroll->maximum());
+  QTRY_COMPARE_WITH_TIMEOUT(page.Arrived(), 1, kRunStepWithinMs);
+  page.Open();
+  QTRY_VERIFY_WITH_TIMEOUT(!ui.window->RunInProgress(), kRunStepWithinMs);
+  QTRY_COMPARE(scroll->value(), scroll->maximum());
 }
 
 void HandlersTest::browseDialogSettings() {

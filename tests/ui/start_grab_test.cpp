@@ -166,8 +166,10 @@ void StartGrabTest::runHoldsAddressBoxAndIgnoresSecondStart() {
   QTRY_COMPARE_WITH_TIMEOUT(page.Arrived(), 1, kRunStepWithinMs);
   QVERIFY(addressBox->isReadOnly());
   QVERIFY(ui.window->RunInProgress());
-  // Held boxes look like the read-only data path box; the start button is off.
-  QVERIFY(!start->isEnabled());
+  // Held boxes look like the read-only data path box; the start button is now
+  // the stop button.
+  QCOMPARE(start->text(), QStringLiteral("停止"));
+  QVERIFY(start->isEnabled());
   QCOMPARE(addressBox->palette().color(QPalette::Base), heldLook);
   QVERIFY(heldLook != editable);
 
@@ -178,8 +180,8 @@ void StartGrabTest::runHoldsAddressBoxAndIgnoresSecondStart() {
   QCOMPARE(addressBox->text(), QString::fromStdString(page.Url()));
   QVERIFY(addressBox->isReadOnly());
 
-  // Neither the button nor Enter starts a second run, nor says anything.
-  for (const char* how : {"button", "enter in address", "enter in path"}) {
+  // Enter starts no second run, nor says anything (the button would stop this one).
+  for (const char* how : {"enter in address", "enter in path"}) {
     const std::optional<MessageSeen> seen =
         CatchMessage([&] { RequestStart(*ui.window, QString::fromUtf8(how)); });
     QVERIFY2(!seen.has_value(), how);
@@ -190,6 +192,7 @@ void StartGrabTest::runHoldsAddressBoxAndIgnoresSecondStart() {
   QTRY_VERIFY_WITH_TIMEOUT(!ui.window->RunInProgress(), kRunStepWithinMs);
   QCOMPARE(page.Arrived(), 1);
   QVERIFY(start->isEnabled());
+  QCOMPARE(start->text(), QStringLiteral("开始下载"));
   QCOMPARE(addressBox->palette().color(QPalette::Base), editable);
 
   // The log shows its last line.

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
+#include <string>
+
 #include "support/temp_dir.h"
 #include "window_test_support.h"
 
@@ -72,6 +75,7 @@ class WindowCloseTest : public QObject {
   void closeWithoutRunAsksNothing();
   void programStartsInItsFolderAndEndsOnTerminate();
   void programClosedDuringStalledRunEnds();
+  void programClosedDuringRunFinishesItsCopy();
 };
 
 void WindowCloseTest::closeDuringRunAsksFirst_data() {
@@ -170,6 +174,33 @@ void WindowCloseTest::programClosedDuringStalledRunEnds() {
   QCOMPARE(program.exitCode(), 0);
   QCOMPARE(server.RequestCount("/stalled.html"), std::size_t{1});
   QVERIFY(!home.Exists("index0.html"));
+}
+
+void WindowCloseTest::programClosedDuringRunFinishesItsCopy() {
+  TestServer server;
+  server.Serve("/site/page.html", R"(<img src="fast.png"><img src="slow.png">)");
+  server.Serve("/site/fast.png", lumivex::test::Reply{200, "fast", "image/png", {}});
+  // A minute of picture: the program is closed long before it would come whole.
+  server.Drip("/site/slow.png", std::string(600, 'x'), std::chrono::milliseconds(100), "image/png");
+  TempDir home;
+  QProcess program;
+  program.setProcessEnvironment(ProgramEnvironment(QString::fromStdString(home.path())));
+  program.start(QStringLiteral(LUMIVEX_CLOSE_DURING_RUN_APP_PATH),
+                {QString::fromStdString(server.Url("/site/page.html"))});
+  QVERIFY(program.waitForStarted());
+  QTRY_VERIFY_WITH_TIMEOUT(server.RequestCount("/site/slow.png") == 1, kEndWithinMs);
+
+  // The close stops the run, which finishes its copy from what was saved.
+  program.terminate();
+  QVERIFY(program.waitForFinished(kEndWithinMs));
+  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(home.Read("index0.html"), "<img src=\"index0data/sitefast.png\"><img src=\"" +
+                                         server.Url("/site/slow.png") + "\">");
+  QCOMPARE(home.Read("index0data/sitefast.png"), std::string("fast"));
+  QCOMPARE(QDir(QString::fromStdString(home.path()))
+               .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+               .filter(QStringLiteral(".lumivex-")),
+           QStringList());
 }
 
 QTEST_MAIN(WindowCloseTest)

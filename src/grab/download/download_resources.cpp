@@ -5,6 +5,7 @@
 #include "grab/download/framed_documents.h"
 #include "grab/download/resource_fetches.h"
 #include "grab/download/shown_reference.h"
+#include "grab/download/run_cut_off.h"
 #include "grab/names/address_key.h"
 #include "grab/names/address.h"
 #include "grab/save_locations.h"
@@ -24,13 +25,14 @@ constexpr std::array kPassHeaders = {
 class Passes {
  public:
   Passes(RunControls& controls, FetchSession& session, const SaveLocations& locations,
-         const RunOptions& options, RunRecord& record)
+         const RunOptions& options, RunRecord& record, RunCutOff* cutOff)
       : controls_(controls),
         locations_(locations),
         dataPath_(DataPath(locations)),
         options_(options),
         record_(record),
-        fetches_(session, dataPath_, ResourceSettings(options), options.jobs > 1) {}
+        fetches_(session, dataPath_, ResourceSettings(options), options.jobs > 1),
+        runCutOff_(cutOff) {}
 
   // The page's sites are held already: what it adds to the record is a
   // planned fetch for each new address.
@@ -88,6 +90,7 @@ class Passes {
         record_.Changed();
       }
     }
+    if (notFetched_ > 0) AppendStatus(controls_, CutOffLine(runCutOff_->reason(), runCutOff_->timeout(), notFetched_));
   }
 
  private:
@@ -101,7 +104,26 @@ class Passes {
   // still starts.
   void Request(const PlannedFetch& fetch) {
     ++record_.plannedFiles;
-    if (cutOff_.empty()) fetches_.Request(fetch.key, fetch.url);
+    if (cutOff_.empty() && !stopSeen_) fetches_.Request(fetch.key, fetch.url);
+  }
+
+  // Once a stop or the run's time ends the fetching: what is queued is
+  // cancelled, and from then on nothing is started or waited for; what had
+  // come whole is still kept.
+  bool StopOrTimeoutDue() {
+    if (runCutOff_ == nullptr || !runCutOff_->Due()) return false;
+    if (!stopSeen_) {
+      stopSeen_ = true;
+      fetches_.CancelUnfinished();
+    }
+    return true;
+  }
+
+  // A reference a stop or the timeout left unfetched: counted as a failure,
+  // reported with the others in one line after the passes.
+  void NotFetched() {
+    ++record_.failures;
+    ++notFetched_;
   }
 
   // Whether the record may grow by one more reference. At the run's bound
@@ -127,9 +149,14 @@ class Passes {
       return;
     }
     FetchedFile fetched;
-    if (reason.empty()) {
+    if (reason.empty() && StopOrTimeoutDue()) {
+      // What came whole before the stop or the timeout is kept; the rest is not fetched.
+      fetched = fetches_.TakeIfFinished(fetch.key);
+      if (!fetched.Succeeded()) return NotFetched();
+    } else if (reason.empty()) {
       fetched = fetches_.Await(fetch.key, fetch.url);
       reason = FailureReason(fetched);
+      if (fetched.error == FetchError::Cancelled && StopOrTimeoutDue()) return NotFetched();
       // A write past the run's budget, by this fetch or one ahead of it.
       if (fetches_.OverBudget()) CutOff(kTooMuchData);
     }
@@ -172,7 +199,10 @@ class Passes {
     const std::string text = ReadWholeFile(path).Release();
     // Its text and the queries of its addresses are in its own charset, as browsers read it.
     stylesheet.base.charset = StylesheetCharset(text, pageCharset_);
-    stylesheet.sites = CollectStylesheetReferences(text, ScanContext{options_.scanPauseMs, stylesheet.base.charset});
+    stylesheet.sites = CollectStylesheetReferences(
+        text, ScanContext{.pauseMs = options_.scanPauseMs,
+                          .charset = stylesheet.base.charset,
+                          .pausesOver = options_.stopRequested});
     // Its sites are kept whole even past the bound, so it is rewritten
     // consistently; only those within the bound are planned.
     for (const ReferenceSite& site : stylesheet.sites) {
@@ -196,6 +226,9 @@ class Passes {
   Text cutOff_;  // why nothing more is fetched; empty while fetching goes on
   std::size_t recorded_ = 0;  // the page's planned fetches and the saved stylesheets' sites
   bool tooManyReferences_ = false;
+  RunCutOff* runCutOff_;  // a stop or the run's time; nullptr: neither
+  bool stopSeen_ = false;
+  int notFetched_ = 0;
 };
 
 // Links to the page itself, as asked for or as it answered, lead to the saved page.
@@ -213,10 +246,11 @@ void RecordThePageItself(const SavedDocument& page, const Text& pageAddress, Run
 }  // namespace
 
 void DownloadResources(RunControls& controls, FetchSession& session, const SavedDocument& page,
-                       const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record) {
+                       const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record,
+                       RunCutOff* cutOff) {
   const Text dataPath = DataPath(locations);
   if (!IsRealFolder(dataPath)) CreateFolder(dataPath);
-  Passes passes(controls, session, locations, options, record);
+  Passes passes(controls, session, locations, options, record, cutOff);
   if (!IsRealFolder(dataPath)) {
     // Nothing is fetched; each resource is reported as not written.
     AppendStatus(controls, ConcatText("数据保存地址不是可用的文件夹，未保存任何资源：", dataPath));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "grab/download/main_page.h"
+#include "grab/download/run_cut_off.h"
 #include "grab/download/run_record.h"
 
 namespace lumivex {
@@ -17,7 +18,10 @@ namespace lumivex {
 // the saved stylesheets. Past the run's byte budget or its bound on recorded
 // references nothing more is fetched and the rest is reported failed. Fills
 // `record`.
+// Once `cutOff` is due (a stop, the run's time) nothing more is fetched; what
+// had come whole is kept, and the rest counts as failed, logged in one line.
 void DownloadResources(RunControls& controls, FetchSession& session, const SavedDocument& page,
-                       const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record);
+                       const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record,
+                       RunCutOff* cutOff = nullptr);
 
 }  // namespace lumivex

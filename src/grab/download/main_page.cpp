@@ -16,6 +16,8 @@ FetchedFile FetchPage(FetchSession& session, const Text& pageAddress, const Text
   const FetchId id = session.Queue(pageAddress, folder, settings);
   while (!session.Finished(id) && session.WaitForNext()) {
   }
+  // An interrupted wait abandons the fetch rather than leave it in flight.
+  if (!session.Finished(id)) session.Cancel(id);
   return session.Take(id);
 }
 
@@ -23,7 +25,7 @@ FetchedFile FetchPage(FetchSession& session, const Text& pageAddress, const Text
 
 MainPage DownloadMainPage(RunControls& controls, FetchSession& session, const Text& pageAddress,
                           const Text& mainPagePath, const SaveLocations& locations,
-                          const RunOptions& options) {
+                          const RunOptions& options, RunCutOff* cutOff) {
   AppendStatus(controls, "开始下载网页");
   MainPage page;
   std::error_code error;
@@ -35,6 +37,9 @@ MainPage DownloadMainPage(RunControls& controls, FetchSession& session, const Te
     page.failure = FailureReason(fetched);
     // An empty page is no copy: an older one is never replaced by nothing.
     if (page.failure.empty() && fetched.size == 0) page.failure = kEmptyPage;
+    if (fetched.error == FetchError::Cancelled && cutOff != nullptr && cutOff->Due()) {
+      page.failure = CutOffWord(cutOff->reason());
+    }
   } else {
     page.failure = kCannotWrite;
   }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "grab/download/run_cut_off.h"
 #include "grab/job_state.h"
 #include "grab/run_controls.h"
 #include "grab/run_options.h"
@@ -20,9 +21,9 @@ struct MainPage {
 // Logs "开始下载网页", the charset lines and the outcome. The body streams to
 // a temporary file beside `mainPagePath`, which replaces the path only when
 // the page came whole, so an existing file is never replaced by an error page
-// or nothing.
+// or nothing. A due `cutOff` abandons the fetch: the page is not saved.
 MainPage DownloadMainPage(RunControls& controls, FetchSession& session, const Text& pageAddress,
                           const Text& mainPagePath, const SaveLocations& locations,
-                          const RunOptions& options);
+                          const RunOptions& options, RunCutOff* cutOff = nullptr);
 
 }  // namespace lumivex

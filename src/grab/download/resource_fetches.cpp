@@ -40,12 +40,28 @@ FetchedFile ResourceFetches::Await(const std::string& key, const Text& url) {
   }
   started_.erase(key);
   StartWaiting();
-  if (!session_.Finished(id)) {
-    FetchedFile lost;
-    lost.error = FetchError::Other;
-    return lost;
-  }
+  // An interrupted wait abandons the fetch rather than leave it in flight.
+  if (!session_.Finished(id)) session_.Cancel(id);
   return session_.Take(id);
+}
+
+FetchedFile ResourceFetches::TakeIfFinished(const std::string& key) {
+  const auto found = started_.find(key);
+  if (found == started_.end()) {
+    FetchedFile never;
+    never.error = FetchError::Cancelled;
+    return never;
+  }
+  const FetchId id = found->second;
+  started_.erase(found);
+  if (!session_.Finished(id)) session_.Cancel(id);
+  return session_.Take(id);
+}
+
+void ResourceFetches::CancelUnfinished() {
+  for (const auto& [key, id] : started_) session_.Cancel(id);
+  waitingOrder_.clear();
+  waiting_.clear();
 }
 
 void ResourceFetches::CancelAll() {

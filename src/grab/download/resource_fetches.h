@@ -33,6 +33,12 @@ class ResourceFetches {
   bool OverBudget() const { return session_.WriteLimitReached(); }
 
   static constexpr std::size_t kQueuedAhead = 128;
+  // Ends every fetch not finished yet and drops those not handed to the
+  // session; the finished ones stay for TakeIfFinished.
+  void CancelUnfinished();
+  // After a cut-off: the outcome of the fetch of `key` when it finished before
+  // (a whole body is kept), else a cancelled one. Starts and waits for nothing.
+  FetchedFile TakeIfFinished(const std::string& key);
 
  private:
   FetchId Start(const std::string& key, const Text& url);

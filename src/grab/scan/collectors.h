@@ -7,6 +7,7 @@
 // the download passes fetch each address once.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <string_view>
@@ -25,6 +26,9 @@ struct ScanContext {
   int pauseMs = 1;  // pause per recorded reference; 0: none
   Charset charset = Charset::Utf8;  // what the document's bytes are read in
   int srcdocDepth = 0;              // srcdoc documents the scan stands inside
+  // When set and true, the pauses are over: a stopped run scans what is left
+  // at full speed.
+  const std::atomic<bool>* pausesOver = nullptr;
 };
 
 // A page to collect from; the scan runs as the collectors ask for it and keeps

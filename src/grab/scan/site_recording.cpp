@@ -32,7 +32,7 @@ bool RecordSite(std::string_view text, Span value, const ValueSyntax& syntax, Pa
   site.pass = pass;
   site.syntax = syntax;
   sites.push_back(std::move(site));
-  if (scan.pauseMs > 0) PauseMs(scan.pauseMs);
+  if (scan.pauseMs > 0 && !(scan.pausesOver != nullptr && scan.pausesOver->load())) PauseMs(scan.pauseMs);
   return true;
 }
 

@@ -17,6 +17,8 @@ namespace {
 // The longest curl_multi_poll waits when libcurl asks for no earlier wake-up;
 // any socket activity or timer of libcurl ends the wait sooner.
 constexpr int kPollCeilingMs = 1000;
+// With an interruption set, how often it is asked while nothing happens.
+constexpr int kInterruptionPollMs = 100;
 
 }  // namespace
 
@@ -32,6 +34,7 @@ struct FetchSession::State {
   std::uint64_t bytesTold = 0;      // what the listener was last told of
   std::function<void()> progressListener;
   std::optional<detail::WriteBudget> written;  // what the temporary files may take in all
+  std::function<bool()> interrupted;  // empty: WaitForNext waits for an outcome
 
   explicit State(FetchLimits sessionLimits) : limits(sessionLimits) {
     detail::EnsureCurlInitialised();
@@ -99,10 +102,11 @@ struct FetchSession::State {
   // Until libcurl's own next deadline, or sooner when a held-back fetch may
   // open another connection.
   int PollTimeoutMs() const {
+    const int ceiling = interrupted ? kInterruptionPollMs : kPollCeilingMs;
     const std::optional<detail::Clock::time_point> ramp = queue.NextRampAt(limits);
-    if (!ramp) return kPollCeilingMs;
+    if (!ramp) return ceiling;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*ramp - detail::Clock::now());
-    return static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, kPollCeilingMs));
+    return static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, ceiling));
   }
 
   void TellProgress() {
@@ -110,6 +114,7 @@ struct FetchSession::State {
     bytesTold = bytesReceived;
     progressListener();
   }
+  bool Interrupted() const { return interrupted && interrupted(); }
 
   std::optional<FetchId> NextUnreported() {
     while (!unreported.empty()) {
@@ -147,6 +152,7 @@ void FetchSession::Cancel(FetchId id) {
 std::optional<FetchId> FetchSession::WaitForNext() {
   State& state = *state_;
   for (;;) {
+    if (state.Interrupted()) return std::nullopt;
     state.StartWhatLimitsAllow();
     if (const std::optional<FetchId> id = state.NextUnreported()) return id;
     if (state.queue.InFlight() == 0) return std::nullopt;
@@ -179,6 +185,10 @@ std::uint64_t FetchSession::BytesReceived() const { return state_->bytesReceived
 
 void FetchSession::SetProgressListener(std::function<void()> listener) {
   state_->progressListener = std::move(listener);
+}
+
+void FetchSession::SetInterruption(std::function<bool()> interrupted) {
+  state_->interrupted = std::move(interrupted);
 }
 
 FetchedFile FetchSession::Take(FetchId id) {

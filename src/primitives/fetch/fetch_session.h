@@ -82,6 +82,10 @@ class FetchSession {
   // Called from within WaitForNext whenever BytesReceived() has grown, so
   // that the owner can show a long download as it comes. Empty: none.
   void SetProgressListener(std::function<void()> listener);
+  // Lets WaitForNext give up early: it then returns nullopt as soon as
+  // `interrupted` answers true, asking it at least every 100 ms, and starts
+  // nothing more. What is in flight stays so until cancelled.
+  void SetInterruption(std::function<bool()> interrupted);
 
  private:
   struct State;

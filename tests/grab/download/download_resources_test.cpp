@@ -84,7 +84,8 @@ TEST_F(DownloadResourcesTest, DownloadsEachAddressOnceAndListsWhatWasSaved) {
   EXPECT_EQ(ReadFileContents(data + "aone.css"), "body{background:url(imgbg.gif)}");
   EXPECT_EQ(ReadFileContents(data + "btwo.css"), "p{background:url(imgbg.gif)}");
   EXPECT_EQ(ReadFileContents(data + "imgbg.gif"), "GIF89a-bg");
-  EXPECT_EQ(ReadFileContents(data + "imgmissing.gif"), "from an earlier run");
+  // The new copy replaces the older one whole: nothing of it is left behind.
+  EXPECT_FALSE(std::filesystem::exists(data + "imgmissing.gif"));
   EXPECT_EQ(ReadFileContents(home.path() + "/temp.txt"),
             "a/one.css\r\nb/two.css\r\njs/app.js\r\na/img/bg.gif\r\n");
   EXPECT_EQ(ReadFileContents(home.path() + "/temp_css.txt"), "a/one.css\r\nb/two.css\r\n");

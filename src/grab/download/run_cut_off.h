@@ -1,0 +1,47 @@
+// Why a run fetches nothing more before its plan is done, and the check the
+// fetch loop makes for it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+
+#include "grab/run_options.h"
+#include "primitives/text/text.h"
+
+namespace lumivex {
+
+// Each reason ends the fetching the same way: what is queued is cancelled,
+// what is in flight abandoned, and the copy finished from what was saved.
+enum class CutOffReason {
+  none,
+  stopped,   // the person asked the run to stop
+  timedOut,  // the run's whole time (RunOptions::runTimeout) is over
+};
+
+// The word the log uses for a reason: "已停止", "超时"; empty for none.
+Text CutOffWord(CutOffReason reason);
+
+// The one line a cut-off run logs after its passes: "已停止：未下载 N 个文件",
+// "超时：运行超过 S 秒，未下载 N 个文件".
+Text CutOffLine(CutOffReason reason, std::chrono::seconds timeout, int notFetched);
+
+class RunCutOff {
+ public:
+  // The run's time counts from here.
+  explicit RunCutOff(const RunOptions& options);
+
+  // A stop asked for or the run's time over; once due it stays due, with the
+  // first reason seen. Cheap enough for every turn of a loop.
+  CutOffReason Check();
+  bool Due() { return Check() != CutOffReason::none; }
+  CutOffReason reason() const { return reason_; }
+  std::chrono::seconds timeout() const { return timeout_; }
+
+ private:
+  const std::atomic<bool>* stopRequested_;
+  std::chrono::seconds timeout_;
+  std::chrono::steady_clock::time_point deadline_;
+  CutOffReason reason_ = CutOffReason::none;
+};
+
+}  // namespace lumivex
