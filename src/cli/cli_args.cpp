@@ -36,6 +36,10 @@ constexpr const char* kUsage =
     "      --max-size BYTES    largest body of one fetch (default 256M)\n"
     "      --max-total BYTES   what the whole run may download (default 1G)\n"
     "      --scan-pause MS     pause of the page scans per handled tag (default 1, 0: none)\n"
+    "      --no-module-inlining\n"
+    "                          keep the page's ES modules as plain files (for a copy\n"
+    "                          served over HTTP) instead of inlining them so that the\n"
+    "                          copy runs when opened from disk\n"
     "  -h, --help              show this help\n"
     "      --version           show the version\n"
     "\n"
@@ -107,6 +111,7 @@ void DeclareOptions(CLI::App& app, CliArgs& args) {
       "--max-total", StoreByteCount("--max-total", args.options.runByteBudget));
   app.add_option("--scan-pause", args.options.scanPauseMs)
       ->check(WholeNumberFrom(0, kLongestPauseMs));
+  app.add_flag_callback("--no-module-inlining", [&args] { args.options.moduleInlining = false; });
 }
 
 // --help and --version are looked for before anything is checked, so that

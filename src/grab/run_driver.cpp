@@ -3,6 +3,8 @@
 #include "grab/download/download_resources.h"
 #include "grab/download/list_files.h"
 #include "grab/download/main_page.h"
+#include "grab/modules/module_graph.h"
+#include "grab/modules/module_page.h"
 #include "grab/names/address.h"
 #include "grab/offline_check.h"
 #include "grab/rewrite/rewrite.h"
@@ -51,9 +53,11 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
   document.base = PageBaseFor(siteRoot, document.address);
   document.isPage = true;
   document.sites = CollectPageReferences(ScanPage(page.bytes), ScanContext{options.scanPauseMs});
+  CollectInlineModules(page.bytes, document.base, document.sites, record.modules);
 
   DownloadResources(controls, session, document, pageAddress, locations, options, record);
   RewriteLinks(controls, document, page.bytes, record, options.fetch.maxBodyBytes);
+  FinishModulePage(controls, document, record, options.moduleInlining, options.fetch.maxBodyBytes);
   // The check reads the copy back: what the run held of the page goes first.
   std::string().swap(page.bytes);
   Sites().swap(document.sites);

@@ -25,6 +25,9 @@ struct RunOptions {
   // Called after the links are rewritten and before the copy is checked (tests
   // use it to spoil a copy on purpose).
   std::function<void()> beforeOfflineCheck;
+  // Module pages carry their modules in an import map of data: addresses, so
+  // that the copy runs when opened from disk; false keeps them plain files.
+  bool moduleInlining = true;
 };
 
 }  // namespace lumivex

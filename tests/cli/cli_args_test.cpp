@@ -46,6 +46,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
       {"run budget past 4G", {kUrl, "--max-total", "5G"},
        [](CliArgs& a) { a.options.runByteBudget = std::uint64_t{5} << 30; }},
       {"scan pause off", {kUrl, "--scan-pause", "0"}, [](CliArgs& a) { a.options.scanPauseMs = 0; }},
+      {"modules kept as files", {kUrl, "--no-module-inlining"}, [](CliArgs& a) { a.options.moduleInlining = false; }},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -65,6 +66,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
     EXPECT_EQ(got.options.fetch.maxBodyBytes, expected.options.fetch.maxBodyBytes);
     EXPECT_EQ(got.options.runByteBudget, expected.options.runByteBudget);
     EXPECT_EQ(got.options.scanPauseMs, expected.options.scanPauseMs);
+    EXPECT_EQ(got.options.moduleInlining, expected.options.moduleInlining);
     EXPECT_FALSE(got.showHelp || got.showVersion);
   }
 }

@@ -38,6 +38,11 @@ class DownloadPlan {
 
   std::vector<PlannedFetch>& ListOf(Pass pass) { return passes_[static_cast<std::size_t>(pass)]; }
 
+  // Whether the run knows the address already (planned or reserved).
+  bool Knows(const std::string& key) const { return known_.contains(key); }
+  // The local name of an address fetched outside the passes.
+  const Text& NameFor(const std::string& key, const Text& url) { return names_.NameFor(key, url); }
+
  private:
   std::array<std::vector<PlannedFetch>, kFetchPasses.size()> passes_;
   std::unordered_set<std::string> known_;

@@ -3,6 +3,7 @@
 #include "grab/download/download_plan.h"
 #include "grab/download/download_report.h"
 #include "grab/download/resource_fetches.h"
+#include "grab/modules/module_graph.h"
 #include "grab/names/address_key.h"
 #include "grab/names/address.h"
 #include "grab/save_locations.h"
@@ -30,6 +31,7 @@ class Passes {
 
   void Plan(const SavedDocument& page) {
     for (const ReferenceSite& site : page.sites) {
+      MarkModule(site, page.base, record_.modules);
       const PlannedFetch* fetch = plan_.Add(site, Text::FromBytesUpToZero(site.written), page.base);
       if (fetch) fetches_.Request(fetch->key, fetch->url);
     }
@@ -45,6 +47,30 @@ class Passes {
       for (std::size_t i = 0; i < list.size(); ++i) {
         const PlannedFetch fetch = list[i];
         Consume(fetch);
+      }
+    }
+  }
+
+  // The strings of saved modules that name files, each looked for where the
+  // module's code may mean it; the first that exists is saved. A guess that
+  // does not exist is no failure and says nothing.
+  void FindModuleFiles(const PageBase& page) {
+    const std::vector<FileGuess> guesses = ModuleFileGuesses(record_.modules, page);
+    for (const FileGuess& guess : guesses) {
+      const std::string first = AddressKey(guess.candidates.front().view());
+      if (!plan_.Knows(first)) fetches_.Request(first, guess.candidates.front());
+    }
+    for (const FileGuess& guess : guesses) {
+      for (const Text& candidate : guess.candidates) {
+        const std::string key = AddressKey(candidate.view());
+        if (plan_.Knows(key)) {
+          const auto known = record_.outcomes.find(key);
+          if (known == record_.outcomes.end() || !known->second.saved) continue;
+        } else if (!SaveGuess(key, candidate, guess.reported)) {
+          continue;
+        }
+        record_.modules.files.push_back({guess.module, guess.string, key});
+        break;
       }
     }
   }
@@ -77,6 +103,7 @@ class Passes {
     AppendStatus(controls_, DownloadLine(fetch.reference, reason));
     if (!reason.empty()) {
       ++record_.failures;
+      if (record_.modules.keys.contains(fetch.key)) ++record_.modules.limits.unsaved;
       return;
     }
     ++record_.savedFiles;
@@ -85,6 +112,41 @@ class Passes {
     record_.outcomes[fetch.key] = {true, ConcatText(LinkPath(locations_.dataFolderName), fetch.localName),
                                    fetch.localName};
     if (fetch.pass == Pass::Stylesheets) AddStylesheet(fetch, path, fetched.finalUrl);
+    if (fetch.pass != Pass::Stylesheets && record_.modules.keys.contains(fetch.key)) {
+      AddModule(fetch, path, fetched.finalUrl);
+    }
+  }
+
+  bool SaveGuess(const std::string& key, const Text& url, const Text& reported) {
+    plan_.Reserve(key);
+    if (overBudget_) return false;
+    FetchedFile fetched = fetches_.Await(key, url);
+    // A guess that does not exist takes no name from the files that do.
+    bool saved = FailureReason(fetched).empty() && record_.bytesSaved + fetched.size <= options_.runByteBudget;
+    const Text localName = saved ? plan_.NameFor(key, url) : Text();
+    const Text path = ConcatText(dataPath_, localName);
+    if (saved) saved = CommitTemporaryFile(fetched.temporaryPath, path);
+    if (!saved) {
+      if (!fetched.temporaryPath.empty()) DiscardTemporaryFile(fetched.temporaryPath);
+      return false;
+    }
+    AppendStatus(controls_, DownloadLine(reported, ""));
+    ++record_.savedFiles;
+    record_.bytesSaved += fetched.size;
+    record_.entryList.Append(reported);
+    record_.outcomes[key] = {true, ConcatText(LinkPath(locations_.dataFolderName), localName), localName};
+    return true;
+  }
+
+  // A saved module is read back from disk; its imports join the pass it
+  // was saved in (the scripts pass), each resolved against its own address.
+  void AddModule(const PlannedFetch& fetch, const Text& path, const Text& finalUrl) {
+    for (const ModuleImport& found : ReadSavedModule(fetch.key, fetch.url, finalUrl, fetch.localName, path,
+                                                     fetch.pass, record_.modules)) {
+      const PlannedFetch* next = plan_.Add(found.site, ReportedFromStylesheet(fetch.reference, found.specifier),
+                                           found.base);
+      if (next) fetches_.Request(next->key, next->url);
+    }
   }
 
   // A saved stylesheet is read back from disk, its imports join the
@@ -142,6 +204,7 @@ void DownloadResources(RunControls& controls, FetchSession& session, const Saved
   RecordThePageItself(page, pageAddress, record, passes);
   passes.Plan(page);
   passes.Run();
+  passes.FindModuleFiles(page.base);
 }
 
 }  // namespace lumivex

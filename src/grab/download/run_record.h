@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "grab/modules/module_record.h"
 #include "grab/names/resolve.h"
 #include "grab/scan/collectors.h"
 
@@ -35,6 +36,7 @@ struct RunRecord {
   int savedFiles = 0;       // the page included
   int failures = 0;
   std::uint64_t bytesSaved = 0;
+  ModuleRecord modules;     // the page's ES modules
 
   // The outcome of the address a site of `document` names; nullptr when none.
   const AddressOutcome* OutcomeFor(const SavedDocument& document, const ReferenceSite& site) const;

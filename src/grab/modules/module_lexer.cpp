@@ -298,6 +298,8 @@ class Reader {
   // A statement's own keyword ends every look ahead, so that no token is read
   // by more than one of them and the reading stays linear.
   bool StatementStart(std::size_t i) const { return (IsName(i, "import") || IsName(i, "export")) && !IsName(i - 1, "as"); }
+  // A static import or re-export names its module by a string, never a template.
+  bool IsQuotedAt(std::size_t i) const { return i < tokens_.size() && tokens_[i].kind == Kind::String; }
   bool Property(std::size_t i) const { return i > 0 && (IsPunct(i - 1, ".") || IsPunct(i - 1, "?.")); }
   Span Inside(std::size_t i) const { return {tokens_[i].span.begin + 1, tokens_[i].span.end - 1}; }
 
@@ -323,14 +325,14 @@ class Reader {
       if (IsPunct(at, "}")) return at + 1;
       const Kind kind = tokens_[at].kind;
       if (StatementStart(at)) return std::string_view::npos;
-      if (kind != Kind::Name && !IsStringAt(at) && !IsPunct(at, ",")) return std::string_view::npos;
+      if (kind != Kind::Name && !IsQuotedAt(at) && !IsPunct(at, ",")) return std::string_view::npos;
     }
     return std::string_view::npos;
   }
 
   // `from "x"` at `at`: the index of the string, or npos.
   std::size_t FromAt(std::size_t at) const {
-    return IsName(at, "from") && IsStringAt(at + 1) ? at + 1 : std::string_view::npos;
+    return IsName(at, "from") && IsQuotedAt(at + 1) ? at + 1 : std::string_view::npos;
   }
 
   void Import(std::size_t i, ModuleScan& scan) {
@@ -346,14 +348,14 @@ class Reader {
       }
       return;
     }
-    if (IsStringAt(i + 1)) {
+    if (IsQuotedAt(i + 1)) {
       Specifier(i + 1, SpecifierKind::StaticImport, scan);
       return;
     }
     // import a, { b as c, "d" as e }, * as f from "x"
     std::size_t at = i + 1;
     while (at < tokens_.size()) {
-      if (IsName(at, "from") && IsStringAt(at + 1)) break;
+      if (IsName(at, "from") && IsQuotedAt(at + 1)) break;
       if (StatementStart(at)) return;
       if (IsPunct(at, "{")) {
         at = SkipNameList(at);
@@ -371,7 +373,7 @@ class Reader {
     std::size_t at = i + 1;
     if (IsPunct(at, "*")) {
       ++at;
-      if (IsName(at, "as") && (at + 1 < tokens_.size() && (tokens_[at + 1].kind == Kind::Name || IsStringAt(at + 1)))) {
+      if (IsName(at, "as") && (at + 1 < tokens_.size() && (tokens_[at + 1].kind == Kind::Name || IsQuotedAt(at + 1)))) {
         at += 2;
       }
     } else if (IsPunct(at, "{")) {

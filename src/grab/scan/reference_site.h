@@ -32,6 +32,9 @@ struct ReferenceSite {
   // Attributes of the same tag that must go when the target is saved locally
   // (integrity and crossorigin: a browser refuses such a file opened from disk).
   std::vector<Span> dropWhenLocal;
+  // An ES module: <script type="module" src>, <link rel="modulepreload">, or a
+  // specifier of an inline module script. Its imports are read once it is saved.
+  bool module = false;
 };
 
 // Values that name nothing to fetch or rewrite: empty, "#…", "data:",

@@ -51,6 +51,7 @@ TEST(ScanModule, FindsEveryFormOfImportAndReExport) {
           /* import "./c2.js" */ const s = "import './s.js'"; const t = `import "./t.js" ${s}`;
           const r = /import "(x)"/;)js",
        {}},
+      {"a template never names a static import", "import `./t1.js`; export * from `./t2.js`;", {}},
   };
   for (const SpecifierCase& c : cases) {
     SCOPED_TRACE(c.name);
