@@ -58,15 +58,16 @@ class Passes {
     const std::vector<FileGuess> guesses = ModuleFileGuesses(record_.modules, page);
     for (const FileGuess& guess : guesses) {
       const std::string first = AddressKey(guess.candidates.front().view());
-      if (!plan_.Knows(first)) fetches_.Request(first, guess.candidates.front());
+      if (!guess.savedModuleOnly && !plan_.Knows(first)) fetches_.Request(first, guess.candidates.front());
     }
     for (const FileGuess& guess : guesses) {
       for (const Text& candidate : guess.candidates) {
         const std::string key = AddressKey(candidate.view());
+        if (guess.savedModuleOnly && !record_.modules.keys.contains(key)) continue;
         if (plan_.Knows(key)) {
           const auto known = record_.outcomes.find(key);
           if (known == record_.outcomes.end() || !known->second.saved) continue;
-        } else if (!SaveGuess(key, candidate, guess.reported)) {
+        } else if (guess.savedModuleOnly || !SaveGuess(key, candidate, guess.reported)) {
           continue;
         }
         record_.modules.files.push_back({guess.module, guess.string, key});

@@ -22,6 +22,7 @@ constexpr std::array kFileExtensions = {"css",  "png",  "gif", "jpg", "jpeg", "w
                                         "webm", "ogg",  "ogv",  "mp3", "wav",  "m4a",  "vtt"};
 // Files a module reads with fetch(): a copy opened from disk cannot serve them.
 constexpr std::array kDataExtensions = {"json", "wasm"};
+constexpr std::array kModuleExtensions = {"js", "mjs"};
 
 std::string ExtensionOf(std::string_view value) {
   value = value.substr(0, value.find_first_of("?#"));
@@ -210,12 +211,14 @@ std::vector<FileGuess> ModuleFileGuesses(ModuleRecord& modules, const PageBase& 
       if (!LooksLikeAPath(value)) continue;
       const std::string extension = ExtensionOf(value);
       if (OneOf(extension, kDataExtensions)) ++modules.limits.dataFetches;
-      if (!OneOf(extension, kFileExtensions)) continue;
+      const bool module = OneOf(extension, kModuleExtensions);
+      if (!module && !OneOf(extension, kFileExtensions)) continue;
       if (BeginsWithScheme(value) && !ascii::WordAt(value, 0, "http:") && !ascii::WordAt(value, 0, "https:")) continue;
       FileGuess guess;
       guess.module = m;
       guess.string = s;
       guess.reported = Text::FromBytesUpToZero(value);
+      guess.savedModuleOnly = module;
       std::unordered_set<std::string> seen;
       PageBase root = page;
       root.folderUrl = ConcatText(page.siteRoot, "/");

@@ -40,12 +40,16 @@ std::vector<ModuleImport> ReadSavedModule(const std::string& key, const Text& ur
 // Where a string of a saved module that names a file by its extension may
 // point: against the module's own folder, the page's folder and the site
 // root, in that order, without repeats. JSON and WASM files are not followed
-// (they are counted in the limits instead).
+// (they are counted in the limits instead); JavaScript files only to modules
+// the run saved.
 struct FileGuess {
   std::size_t module = 0;
   std::size_t string = 0;
   Text reported;                  // the string as the module writes it
   std::vector<Text> candidates;   // absolute addresses, the fragment removed
+  // A JavaScript file: taken only where the run saved it as a module (a
+  // bundle's list of chunks to preload); never fetched as a guess.
+  bool savedModuleOnly = false;
 };
 std::vector<FileGuess> ModuleFileGuesses(ModuleRecord& modules, const PageBase& page);
 
