@@ -144,8 +144,10 @@ class Passes {
   void AddModule(const PlannedFetch& fetch, const Text& path, const Text& finalUrl) {
     for (const ModuleImport& found : ReadSavedModule(fetch.key, fetch.url, finalUrl, fetch.localName, path,
                                                      fetch.pass, record_.modules)) {
-      const PlannedFetch* next = plan_.Add(found.site, ReportedFromStylesheet(fetch.reference, found.specifier),
-                                           found.base);
+      const Text reported = IsAddressSpecifier(found.specifier)
+                                ? ReportedFromStylesheet(fetch.reference, found.specifier)
+                                : Text::FromBytesUpToZero(found.specifier);
+      const PlannedFetch* next = plan_.Add(found.site, reported, found.base);
       if (next) fetches_.Request(next->key, next->url);
     }
   }

@@ -83,7 +83,9 @@ class ModuleScriptVisitor : public HtmlVisitor {
       if (address.empty()) continue;
       ReferenceSite site;
       site.value = {inside.begin + specifier.value.begin, inside.begin + specifier.value.end};
-      site.written = std::string(address.view());
+      // Reported and resolved as written; a bare specifier by its mapped address.
+      const std::string_view written = specifier.value.In(code);
+      site.written = IsAddressSpecifier(written) ? CleanedValue(written) : std::string(address.view());
       site.pass = Pass::Scripts;
       site.inScript = true;
       site.module = true;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "grab/modules/import_map.h"
 #include "grab/modules/module_graph.h"
@@ -76,19 +77,24 @@ class ModulePartsVisitor : public HtmlVisitor {
 struct ModuleTable {
   std::unordered_map<std::string, const InlinedModule*> byLink;  // link from the page → module
   std::unordered_map<std::string, std::string> linkOfKey;        // key → link from the page
+  std::unordered_map<std::string, std::string> urlOfKey;         // key → the address fetched
+  std::unordered_set<std::string> savedLinks;                    // links from the page of saved modules
 };
 
 // The new text of a specifier in an inline module script, or nullopt.
 std::optional<std::string> InlineSpecifier(std::string_view written, const SavedDocument& page,
                                            const RunRecord& record, const ModuleTable& table, bool inlining) {
   // The page's links were rewritten already: a saved module's specifier now is its link.
-  if (const auto known = table.linkOfKey.find(std::string(written)); known != table.linkOfKey.end()) {
-    if (inlining) return std::nullopt;
-    return "./" + known->second;
+  std::string key(written);
+  if (!table.linkOfKey.contains(key)) {
+    const AddressOutcome* saved = SavedModuleFor(written, page.base, record);
+    if (saved == nullptr) return std::nullopt;
+    key = ModuleKey(*saved);
   }
-  const AddressOutcome* saved = SavedModuleFor(written, page.base, record);
-  if (saved == nullptr) return std::nullopt;
-  return inlining ? ModuleKey(*saved) : "./" + std::string(saved->linkFromPage.view());
+  if (!inlining) return "./" + table.linkOfKey.at(key);
+  // A module kept as a plain file is no key of the map: named by its address.
+  if (!table.byLink.contains(table.linkOfKey.at(key))) return table.urlOfKey.at(key);
+  return key == written ? std::nullopt : std::optional<std::string>(key);
 }
 
 void InlineModuleEdits(std::string_view text, const ModuleParts& parts, const SavedDocument& page,
@@ -118,8 +124,11 @@ ImportEntries PageImportEntries(std::string_view text, const ModuleParts& parts,
   changed = false;
   for (const Span& code : parts.importMapCode) {
     for (auto& [specifier, address] : ReadImportMap(code.In(text))) {
-      if (const auto module = table.byLink.find(address); module != table.byLink.end()) {
-        address = inlining ? module->second->dataUrl : "./" + address;
+      if (const auto module = table.byLink.find(address); inlining && module != table.byLink.end()) {
+        address = module->second->dataUrl;
+        changed = true;
+      } else if (!inlining && table.savedLinks.contains(address)) {
+        address = "./" + address;
         changed = true;
       }
       entries.emplace_back(specifier, address);
@@ -180,6 +189,8 @@ void FinishModulePage(RunControls& controls, const SavedDocument& page, const Ru
     const auto outcome = record.outcomes.find(module.key);
     if (outcome == record.outcomes.end() || !outcome->second.saved) continue;
     table.linkOfKey[ModuleKey(outcome->second)] = std::string(outcome->second.linkFromPage.view());
+    table.urlOfKey[ModuleKey(outcome->second)] = std::string(module.url.view());
+    table.savedLinks.insert(std::string(outcome->second.linkFromPage.view()));
   }
 
   const Bytes bytes = ReadWholeFile(page.path);

@@ -1,6 +1,7 @@
 #include "grab/modules/module_rewrite.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "grab/modules/import_map.h"
 #include "grab/modules/module_graph.h"
@@ -36,14 +37,20 @@ std::string Applied(std::string_view code, std::vector<Edit> edits) {
 
 PageBase BaseOf(const Text& address) { return PageBaseFor(DeriveSiteRoot(address), address); }
 
-void SpecifierEdits(std::string_view code, const SavedModule& module, const RunRecord& record, ModuleEdits& edits) {
+// `notInlined`: keys of saved modules that are no data: address (code the
+// lexer could not read): a data: module names them by their address.
+void SpecifierEdits(std::string_view code, const SavedModule& module, const RunRecord& record,
+                    const std::unordered_set<std::string>& notInlined, ModuleEdits& edits) {
   const PageBase base = BaseOf(module.address);
   for (const ModuleSpecifier& specifier : module.scan.specifiers) {
     if (specifier.withAttributes) continue;
     const std::string_view written = specifier.value.In(code);
     if (const AddressOutcome* saved = SavedModuleFor(written, base, record)) {
       edits.file.push_back({specifier.value, "./" + std::string(LinkPath(saved->linkFromStylesheet).view())});
-      edits.inlined.push_back({specifier.value, ModuleKey(*saved)});
+      const Text address = ResolveSpecifier(written, base, record.modules);
+      edits.inlined.push_back({specifier.value, notInlined.contains(AddressKey(address.view()))
+                                                    ? std::string(SplitFragment(address.view()).address)
+                                                    : ModuleKey(*saved)});
       continue;
     }
     // Not saved: an address of the web, which a data: module can still load.
@@ -128,6 +135,10 @@ std::string Base64(std::string_view bytes) {
 std::vector<InlinedModule> RewriteSavedModules(RunControls& controls, const RunRecord& record,
                                                const PageBase& page, bool inlining, std::uint64_t maxBytes) {
   std::vector<InlinedModule> inlined;
+  std::unordered_set<std::string> notInlined;
+  for (const SavedModule& module : record.modules.saved) {
+    if (!module.scan.complete) notInlined.insert(module.key);
+  }
   for (std::size_t i = 0; i < record.modules.saved.size(); ++i) {
     const SavedModule& module = record.modules.saved[i];
     const auto outcome = record.outcomes.find(module.key);
@@ -136,21 +147,22 @@ std::vector<InlinedModule> RewriteSavedModules(RunControls& controls, const RunR
     const std::string_view code = bytes.view();
     ModuleEdits edits;
     if (module.scan.complete) {
-      SpecifierEdits(code, module, record, edits);
+      SpecifierEdits(code, module, record, notInlined, edits);
       FileStringEdits(code, i, record, page, edits);
     }
-    if (inlining) {
+    // Code the lexer cannot read stays a plain file, linked as any script.
+    if (inlining && module.scan.complete) {
       std::vector<Edit> dataEdits = edits.inlined;
       const std::string key = ModuleKey(outcome->second);
-      if (module.scan.complete) {
-        for (const Span& meta : module.scan.importMeta) dataEdits.push_back({meta, ImportMetaFor(key)});
-      }
+      for (const Span& meta : module.scan.importMeta) dataEdits.push_back({meta, ImportMetaFor(key)});
       inlined.push_back({key, "data:text/javascript;base64," + Base64(Applied(code, std::move(dataEdits))),
                          outcome->second.linkFromPage, module.url, module.address});
     }
     if (edits.file.empty()) continue;
     const EditOutcome written = WriteWithEdits(module.path, code, std::move(edits.file), maxBytes);
-    if (written == EditOutcome::Failed || written == EditOutcome::TooLarge) {
+    if (written == EditOutcome::TooLarge) {
+      AppendStatus(controls, ConcatText(module.path, " 链接未改写（改写后超过大小上限）"));
+    } else if (written == EditOutcome::Failed) {
       AppendStatus(controls, ConcatText(module.path, " 链接未改写（无法写入文件）"));
     }
   }
