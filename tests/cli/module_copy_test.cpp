@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -78,6 +79,17 @@ void ExpectSamePicture(const PageRender& original, const PageRender& opened) {
   EXPECT_EQ(difference.differing, 0) << difference.differing << " of " << difference.total << " pixels differ";
 }
 
+// Keeps the copies and screenshots in $LUMIVEX_KEEP_COPIES/<app>, to look at.
+void KeepForInspection(const ModuleApp& app, const TempDir& dir) {
+  const char* keep = std::getenv("LUMIVEX_KEEP_COPIES");
+  if (keep == nullptr || *keep == '\0') return;
+  const fs::path target = fs::path(keep) / app.name;
+  std::error_code ignored;
+  fs::remove_all(target, ignored);
+  fs::create_directories(target, ignored);
+  fs::copy(dir.path(), target, fs::copy_options::recursive, ignored);
+}
+
 void PrintTo(const ModuleApp& app, std::ostream* out) { *out << app.name; }
 
 class ModuleCopyTest : public ::testing::TestWithParam<ModuleApp> {};
@@ -108,6 +120,11 @@ TEST_P(ModuleCopyTest, EveryModuleRunsFromDiskAndServedAsFiles) {
   ASSERT_TRUE(AllModulesDrew(original)) << "the original itself does not run: " << StatusColour(original.screenshot);
 
   site.Stop();
+  struct Keep {
+    const ModuleApp& app;
+    const TempDir& dir;
+    ~Keep() { KeepForInspection(app, dir); }
+  } keep{app, dir};
   {
     SCOPED_TRACE("inlined copy opened from disk");
     const PageRender opened = RenderPage("file://" + inlined + "/index.html", {dir.path() + "/browser-copy", false, {}});

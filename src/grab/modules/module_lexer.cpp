@@ -343,7 +343,12 @@ class Reader {
     if (IsPunct(i + 1, "(")) {
       if (IsStringAt(i + 2) && (IsPunct(i + 3, ")") || IsPunct(i + 3, ","))) {
         Specifier(i + 2, SpecifierKind::DynamicImport, scan);
-      } else if (!(ImportMetaAt(i + 2) && IsPunct(i + 5, ".") && IsName(i + 6, "resolve"))) {
+      } else if (ImportMetaAt(i + 2) && IsPunct(i + 5, ".") && IsName(i + 6, "resolve")) {
+        // import(import.meta.resolve("x")) loads what import("x") loads.
+        if (IsPunct(i + 7, "(") && IsStringAt(i + 8) && IsPunct(i + 9, ")")) {
+          Specifier(i + 8, SpecifierKind::DynamicImport, scan);
+        }
+      } else {
         ++scan.computedImports;
       }
       return;

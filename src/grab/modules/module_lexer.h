@@ -17,7 +17,7 @@ namespace lumivex {
 enum class SpecifierKind {
   StaticImport,    // import … from "x"; import "x"
   ExportFrom,      // export … from "x"; export * from "x"
-  DynamicImport,   // import("x") with a string literal
+  DynamicImport,   // import("x") or import(import.meta.resolve("x")) with a string literal
 };
 
 struct ModuleSpecifier {

@@ -80,7 +80,9 @@ void FileStringEdits(std::string_view code, std::size_t index, const RunRecord& 
         (!(own.folderUrl == page.folderUrl) &&
          AddressKey(ResolveUrl(Text::FromBytesUpToZero(written), own).view()) == file.key &&
          !written.starts_with('/') && !BeginsWithScheme(written));
-    const Text& link = ownFolder ? LinkPath(outcome->second.linkFromStylesheet) : outcome->second.linkFromPage;
+    // "./" keeps it a path where import.meta.resolve() reads it, not a bare specifier.
+    const Text link = ownFolder ? ConcatText("./", LinkPath(outcome->second.linkFromStylesheet))
+                                : outcome->second.linkFromPage;
     const std::string value = std::string(link.view()) + std::string(SplitFragment(written).fragment);
     edits.file.push_back({string.value, value});
     edits.inlined.push_back({string.value, value});

@@ -121,8 +121,9 @@ TEST(ScanModule, MarksImportMetaStringsAndTheLimitsOfACopy) {
   for (const ModuleString& string : scan.strings) {
     strings.push_back((string.againstModule ? "@" : "") + std::string(string.value.In(code)));
   }
-  EXPECT_EQ(strings, (std::vector<std::string>{"@./img/logo.svg", "img/bg.png", "./x.js", "./chunk.js", ".js",
-                                               "@./w.js", "module", "./classic.js"}));
+  EXPECT_EQ(strings, (std::vector<std::string>{"@./img/logo.svg", "img/bg.png", "./x.js", ".js", "@./w.js",
+                                               "module", "./classic.js"}));
+  EXPECT_EQ(Specifiers(code, scan), std::vector<std::string>{"d:./chunk.js"});
   EXPECT_EQ(scan.computedImports, 2);
   EXPECT_EQ(scan.moduleWorkers, 1);
 }

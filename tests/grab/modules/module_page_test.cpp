@@ -127,7 +127,7 @@ TEST_F(ModulePageTest, FollowsTheGraphAndSavesEveryModuleOnceAsAPlainFile) {
             "const chosen = import(name);\n"
             "import data from './data.json' with { type: 'json' };\n"
             "const bg = \"copydata/imgbg.png\";\n"
-            "const logo = new URL(\"imglogo.png\", import.meta.url);\n"
+            "const logo = new URL(\"./imglogo.png\", import.meta.url);\n"
             "const gone = \"img/gone.png\";\n");
   EXPECT_EQ(Saved("jsdep.js"), "import \"./jsmain.js\";\nexport const d = 1;\n");
   const std::string page = ReadFileContents(mainPage);
@@ -171,7 +171,7 @@ TEST_F(ModulePageTest, InlinesEveryModuleIntoOneImportMapBeforeTheFirstModuleScr
   EXPECT_NE(main.find("import { d } from \"copydata/jsdep.js\";"), std::string::npos) << main;
   EXPECT_NE(main.find("export * from \"copydata/liball.js\";"), std::string::npos) << main;
   EXPECT_NE(main.find("import('copydata/jslazy.js')"), std::string::npos) << main;
-  EXPECT_NE(main.find("new URL(\"imglogo.png\", globalThis.__lumivexMeta[\"copydata/jsmain.js\"].url)"),
+  EXPECT_NE(main.find("new URL(\"./imglogo.png\", globalThis.__lumivexMeta[\"copydata/jsmain.js\"].url)"),
             std::string::npos)
       << main;
   EXPECT_EQ(Base64Decoded(modules["copydata/jsdep.js"].substr(28)),
