@@ -199,6 +199,21 @@ TEST_F(ModulePageTest, KeepsCodeItCannotReadAsAPlainFileAndSaysSo) {
   EXPECT_EQ(Saved("jslazy.js"), "export const broken = `never closed ${1}");
 }
 
+TEST_F(ModulePageTest, AGraphPastTheRunBudgetPointsAtTheWebAndIsReported) {
+  RunOptions options = test::QuickRunOptions();
+  options.runByteBudget = kSite.at("/app/page.html").size() + kSite.at("/app/js/main.js").size();
+  JobState job;
+  RunGrab(controls, job, options);
+  EXPECT_NE(Status().find("未保存的模块 4 处"), std::string::npos) << Status();
+  // main.js was saved; what it imports was not, and its data: address loads that from the web.
+  const std::string page = ReadFileContents(mainPage);
+  const std::size_t data = page.find("\"copydata/jsmain.js\":\"data:text/javascript;base64,");
+  ASSERT_NE(data, std::string::npos) << page;
+  const std::size_t begin = page.find("base64,", data) + 7;
+  const std::string main = Base64Decoded(page.substr(begin, page.find('"', begin) - begin));
+  EXPECT_NE(main.find("from \"" + server.Url("/app/js/dep.js") + "\""), std::string::npos) << main;
+}
+
 TEST(ModuleLimitsLine, SaysOnlyWhatHappened) {
   EXPECT_EQ(ModuleLimitsLine({}).str(), "");
   ModuleLimits limits;
