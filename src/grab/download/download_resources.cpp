@@ -149,7 +149,28 @@ class Passes {
                                 : Text::FromBytesUpToZero(found.specifier);
       const PlannedFetch* next = plan_.Add(found.site, reported, found.base);
       if (next) fetches_.Request(next->key, next->url);
+      if (!next) ReadAgainAsModule(found, reported, fetch.pass);
     }
+  }
+
+  // An address saved before the run knew it as a module (a classic script
+  // that a module imports too) is read as a module now.
+  void ReadAgainAsModule(const ModuleImport& found, const Text& reported, Pass pass) {
+    const Text url = Text::FromBytesUpToZero(
+        SplitFragment(ResolveUrl(Text::FromBytesUpToZero(found.site.written), found.base).view()).address);
+    const std::string key = AddressKey(url.view());
+    const auto outcome = record_.outcomes.find(key);
+    if (outcome == record_.outcomes.end() || !outcome->second.saved || record_.modules.savedIndex.contains(key) ||
+        !outcome->second.linkFromPage.view().starts_with(LinkPath(locations_.dataFolderName).view())) {
+      return;
+    }
+    PlannedFetch fetch;
+    fetch.reference = reported;
+    fetch.url = url;
+    fetch.key = key;
+    fetch.localName = outcome->second.linkFromStylesheet;
+    fetch.pass = pass;
+    AddModule(fetch, ConcatText(dataPath_, fetch.localName), url);
   }
 
   // A saved stylesheet is read back from disk, its imports join the

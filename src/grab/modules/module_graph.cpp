@@ -195,6 +195,7 @@ std::vector<ModuleImport> ReadSavedModule(const std::string& key, const Text& ur
       imports.push_back(std::move(found));
     }
   }
+  modules.savedIndex.emplace(module.key, modules.saved.size());
   modules.saved.push_back(std::move(module));
   return imports;
 }

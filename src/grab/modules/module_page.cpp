@@ -91,9 +91,11 @@ std::optional<std::string> InlineSpecifier(std::string_view written, const Saved
     if (saved == nullptr) return std::nullopt;
     key = ModuleKey(*saved);
   }
-  if (!inlining) return "./" + table.linkOfKey.at(key);
+  const auto link = table.linkOfKey.find(key);
+  if (link == table.linkOfKey.end()) return std::nullopt;
+  if (!inlining) return "./" + link->second;
   // A module kept as a plain file is no key of the map: named by its address.
-  if (!table.byLink.contains(table.linkOfKey.at(key))) return table.urlOfKey.at(key);
+  if (!table.byLink.contains(link->second)) return table.urlOfKey.at(key);
   return key == written ? std::nullopt : std::optional<std::string>(key);
 }
 

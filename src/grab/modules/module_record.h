@@ -43,6 +43,7 @@ struct ModuleLimits {
 struct ModuleRecord {
   std::unordered_set<std::string> keys;  // every address met as a module
   std::vector<SavedModule> saved;        // in the order saved
+  std::unordered_map<std::string, std::size_t> savedIndex;  // key → index in saved
   std::vector<ModuleFileString> files;   // strings of saved modules that name files
   ModuleLimits limits;
   // The page's own import map: specifier → address, in its order.

@@ -102,7 +102,7 @@ const AddressOutcome* SavedModuleFor(std::string_view specifier, const PageBase&
   const Text address = ResolveSpecifier(specifier, base, record.modules);
   if (address.empty()) return nullptr;
   const std::string key = AddressKey(address.view());
-  if (!record.modules.keys.contains(key)) return nullptr;
+  if (!record.modules.savedIndex.contains(key)) return nullptr;
   const auto found = record.outcomes.find(key);
   if (found == record.outcomes.end() || !found->second.saved) return nullptr;
   return &found->second;

@@ -214,6 +214,21 @@ TEST_F(ModulePageTest, AGraphPastTheRunBudgetPointsAtTheWebAndIsReported) {
   EXPECT_NE(main.find("from \"" + server.Url("/app/js/dep.js") + "\""), std::string::npos) << main;
 }
 
+TEST_F(ModulePageTest, AClassicScriptThatAModuleImportsIsReadAsAModuleToo) {
+  server.Serve("/app/page.html",
+               "<script src=\"js/both.js\"></script><script type=module src=\"js/user.js\"></script>", "text/html");
+  server.Serve("/app/js/both.js", "import \"./deep.js\";\n", "text/javascript");
+  server.Serve("/app/js/user.js", "import \"./both.js\";\n", "text/javascript");
+  server.Serve("/app/js/deep.js", "export {};\n", "text/javascript");
+  Copy(true);
+  EXPECT_EQ(server.RequestCount("/app/js/deep.js"), 1u) << Status();
+  EXPECT_EQ(server.RequestCount("/app/js/both.js"), 1u);
+  const std::string page = ReadFileContents(mainPage);
+  for (const char* key : {"\"copydata/jsboth.js\":\"data:", "\"copydata/jsdeep.js\":\"data:", "\"copydata/jsuser.js\":\"data:"}) {
+    EXPECT_NE(page.find(key), std::string::npos) << key << "\n" << page;
+  }
+}
+
 TEST(ModuleLimitsLine, SaysOnlyWhatHappened) {
   EXPECT_EQ(ModuleLimitsLine({}).str(), "");
   ModuleLimits limits;
