@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "grab/modules/import_map.h"
 #include "grab/modules/module_lexer.h"
 
 namespace lumivex::fuzz {
@@ -86,9 +87,20 @@ Fault CheckMoved(std::string_view input, const ModuleScan& scan) {
   return std::nullopt;
 }
 
+// The same bytes as the JSON of a page's import map: what is read must be
+// read back the same from the map written for the copy.
+Fault CheckImportMap(std::string_view input) {
+  const ImportEntries entries = ReadImportMap(input);
+  const std::string written = ImportMapJson(entries);
+  if (written.find('<') != std::string::npos) return "an import map written for a page holds a \"<\": " + Printable(written);
+  if (ReadImportMap(written) != entries) return "an import map does not read back as written: " + Printable(written);
+  return std::nullopt;
+}
+
 }  // namespace
 
 Fault CheckModuleScan(std::string_view input) {
+  if (Fault fault = CheckImportMap(input)) return fault;
   const ModuleScan scan = ScanModule(input);
   if (Fault fault = CheckQuoted(input, scan)) return fault;
   if (Fault fault = CheckMoved(input, scan)) return fault;

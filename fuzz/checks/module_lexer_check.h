@@ -12,6 +12,8 @@ namespace lumivex::fuzz {
 // every `import.meta` must read "import" … "meta". When the code was read to
 // its end (complete), a static import put after it must be found as its last
 // specifier, and a line break put in front must move everything by one byte.
+// Read as the JSON of an import map, its entries must read back the same from
+// the map written for the copy, which holds no "<".
 Fault CheckModuleScan(std::string_view input);
 
 }  // namespace lumivex::fuzz

@@ -79,6 +79,7 @@ struct ModuleTable {
   std::unordered_map<std::string, std::string> linkOfKey;        // key → link from the page
   std::unordered_map<std::string, std::string> urlOfKey;         // key → the address fetched
   std::unordered_set<std::string> savedLinks;                    // links from the page of saved modules
+  std::unordered_map<std::string, std::string> keyOfLink;        // link from the page → key
 };
 
 // The new text of a specifier in an inline module script, or nullopt.
@@ -86,6 +87,7 @@ std::optional<std::string> InlineSpecifier(std::string_view written, const Saved
                                            const RunRecord& record, const ModuleTable& table, bool inlining) {
   // The page's links were rewritten already: a saved module's specifier now is its link.
   std::string key(written);
+  if (const auto byLink = table.keyOfLink.find(key); byLink != table.keyOfLink.end()) key = byLink->second;
   if (!table.linkOfKey.contains(key)) {
     const AddressOutcome* saved = SavedModuleFor(written, page.base, record);
     if (saved == nullptr) return std::nullopt;
@@ -193,6 +195,7 @@ void FinishModulePage(RunControls& controls, const SavedDocument& page, const Ru
     table.linkOfKey[ModuleKey(outcome->second)] = std::string(outcome->second.linkFromPage.view());
     table.urlOfKey[ModuleKey(outcome->second)] = std::string(module.url.view());
     table.savedLinks.insert(std::string(outcome->second.linkFromPage.view()));
+    table.keyOfLink[std::string(outcome->second.linkFromPage.view())] = ModuleKey(outcome->second);
   }
 
   const Bytes bytes = ReadWholeFile(page.path);

@@ -92,7 +92,20 @@ void FileStringEdits(std::string_view code, std::size_t index, const RunRecord& 
 }  // namespace
 
 std::string ModuleKey(const AddressOutcome& outcome) {
-  std::string key(outcome.linkFromPage.view());
+  // ASCII only: the page's map and the data: modules may be read in different
+  // charsets, and a key must be the same text in both.
+  std::string key;
+  for (const char c : outcome.linkFromPage.view()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || byte <= 0x20 || c == '%') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      key += '%';
+      key += kHex[byte >> 4];
+      key += kHex[byte & 15];
+    } else {
+      key += c;
+    }
+  }
   // A key must stay a bare specifier: never read as a path or an address.
   if (key.starts_with('/') || key.starts_with('.') || BeginsWithScheme(key)) key = "module/" + key;
   return key;

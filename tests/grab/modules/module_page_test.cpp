@@ -229,6 +229,17 @@ TEST_F(ModulePageTest, AClassicScriptThatAModuleImportsIsReadAsAModuleToo) {
   }
 }
 
+TEST_F(ModulePageTest, KeysStayAsciiWhenThePageHasANameInChinese) {
+  const std::string chinesePage = home.path() + "/首页.html";
+  MemoryControls chinese(Text(server.Url("/app/page.html").c_str()), Text(chinesePage.c_str()));
+  JobState job;
+  RunGrab(chinese, job, test::QuickRunOptions());
+  const std::string page = ReadFileContents(chinesePage);
+  const std::string key = "%E9%A6%96%E9%A1%B5data/jsdep.js";
+  EXPECT_NE(page.find("\"" + key + "\":\"data:"), std::string::npos) << page;
+  EXPECT_NE(page.find("import \"" + key + "\"; import o from"), std::string::npos) << page;
+}
+
 TEST(ModuleLimitsLine, SaysOnlyWhatHappened) {
   EXPECT_EQ(ModuleLimitsLine({}).str(), "");
   ModuleLimits limits;
