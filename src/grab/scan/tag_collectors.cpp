@@ -65,7 +65,7 @@ void ScriptSource(const ScannedPage& page, const HtmlTag& tag, const ScanContext
   if (tag.name != "script") return;
   const std::size_t before = sites.size();
   RecordWithDrops(page, tag, tag.Find("src"), Pass::Scripts, scan, sites);
-  if (sites.size() > before && LowerValue(page, tag.Find("type")) == "module") sites.back().module = true;
+  if (sites.size() > before && CleanedValue(LowerValue(page, tag.Find("type"))) == "module") sites.back().module = true;
 }
 
 void ImageSource(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
