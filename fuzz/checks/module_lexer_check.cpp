@@ -103,7 +103,10 @@ Fault CheckModuleScan(std::string_view input) {
   if (Fault fault = CheckImportMap(input)) return fault;
   const ModuleScan scan = ScanModule(input);
   if (Fault fault = CheckQuoted(input, scan)) return fault;
-  if (Fault fault = CheckMoved(input, scan)) return fault;
+  // A hashbang counts only at the very start: a line break in front changes it.
+  if (!input.starts_with("#!")) {
+    if (Fault fault = CheckMoved(input, scan)) return fault;
+  }
   if (scan.complete) {
     if (Fault fault = CheckProbeFound(input)) return fault;
   }

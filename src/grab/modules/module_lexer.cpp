@@ -48,6 +48,11 @@ class Lexer {
   explicit Lexer(std::string_view code) : code_(code) {}
 
   std::vector<Token> Run(bool& complete) {
+    // A hashbang line may open a module: a comment to the end of the line.
+    if (code_.starts_with("#!")) {
+      const std::size_t end = code_.find_first_of("\n\r");
+      at_ = end == std::string_view::npos ? code_.size() : end;
+    }
     while (at_ < code_.size()) Step();
     complete = complete_ && braces_.empty() && parens_.empty();
     return std::move(tokens_);

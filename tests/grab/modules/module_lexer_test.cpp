@@ -52,6 +52,7 @@ TEST(ScanModule, FindsEveryFormOfImportAndReExport) {
           const r = /import "(x)"/;)js",
        {}},
       {"a template never names a static import", "import `./t1.js`; export * from `./t2.js`;", {}},
+      {"after a hashbang line", "#!/usr/bin/env node\nimport \"./cli.js\";", {"i:./cli.js"}},
   };
   for (const SpecifierCase& c : cases) {
     SCOPED_TRACE(c.name);
