@@ -144,6 +144,7 @@ ImportEntries PageImportEntries(std::string_view text, const ModuleParts& parts,
 std::vector<ShimFile> ShimFiles(const RunRecord& record) {
   std::vector<ShimFile> files;
   for (const ModuleFileString& file : record.modules.files) {
+    if (record.modules.savedIndex.contains(file.key)) continue;  // a module: in the table as one
     const auto outcome = record.outcomes.find(file.key);
     if (outcome == record.outcomes.end() || !outcome->second.saved) continue;
     files.push_back({file.key, std::string(outcome->second.linkFromPage.view())});

@@ -37,9 +37,15 @@ function meta(address, link) {
 var all = globalThis.__lumivexMeta = {};
 for (var i = 0; i < modules.length; ++i) all[modules[i][0]] = meta(modules[i][1], modules[i][2]);
 all[""] = meta(pageAddress, pageFile);
-function local(value) {
+function local(value, element) {
   var entry = find(value, pageAddress, page);
-  return entry && !entry[1] ? fileUrl(entry[0]) + entry[2] : value;
+  if (!entry) return value;
+  if (!entry[1]) return fileUrl(entry[0]) + entry[2];
+  // A module script made by code runs the saved module through the map.
+  if (element instanceof HTMLScriptElement && element.type === "module") {
+    return "data:text/javascript," + encodeURIComponent("import " + JSON.stringify(entry[0]) + ";");
+  }
+  return value;
 }
 function noModulePreload(value) { return /(^|\s)modulepreload(\s|$)/i.test(String(value)) ? "" : value; }
 function wrap(proto, name, change) {
@@ -47,7 +53,7 @@ function wrap(proto, name, change) {
   if (!d || !d.set) return;
   Object.defineProperty(proto, name, {
     configurable: true, enumerable: d.enumerable, get: d.get,
-    set: function (value) { if (change) d.set.call(this, change(value)); }
+    set: function (value) { if (change) d.set.call(this, change(value, this)); }
   });
 }
 wrap(HTMLLinkElement.prototype, "crossOrigin", null);
@@ -60,7 +66,7 @@ Element.prototype.setAttribute = function (name, value) {
   var n = String(name).toLowerCase();
   var link = this instanceof HTMLLinkElement, script = this instanceof HTMLScriptElement;
   if ((link || script) && n === "crossorigin") return;
-  if ((link && n === "href") || (script && n === "src")) value = local(value);
+  if ((link && n === "href") || (script && n === "src")) value = local(value, this);
   if (link && n === "rel") value = noModulePreload(value);
   return setAttribute.call(this, name, value);
 };

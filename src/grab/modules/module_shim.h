@@ -23,7 +23,8 @@ struct ShimFile {
 // address and answers the key of a saved module, the saved file of any other
 // saved address, and the absolute address of anything else. It also keeps
 // `crossOrigin` off <link> and <script> elements, points the href and src
-// that code gives them at saved files where it names one, and drops the
+// that code gives them at saved files where it names one (a module script at
+// a small data: module that imports the saved module's key), and drops the
 // modulepreload links that code makes (every saved module is in the map).
 std::string ModuleShimScript(const std::vector<InlinedModule>& modules, const std::vector<ShimFile>& files,
                              const Text& pageFile, const Text& pageAddress);
