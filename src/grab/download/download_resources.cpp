@@ -144,8 +144,12 @@ class Passes {
   void AddModule(const PlannedFetch& fetch, const Text& path, const Text& finalUrl) {
     for (const ModuleImport& found : ReadSavedModule(fetch.key, fetch.url, finalUrl, fetch.localName, path,
                                                      fetch.pass, record_.modules)) {
+      // "./x.js" of "js/main.js" is reported as "js/x.js".
+      const std::string_view specifier = std::string_view(found.specifier).starts_with("./")
+                                             ? std::string_view(found.specifier).substr(2)
+                                             : std::string_view(found.specifier);
       const Text reported = IsAddressSpecifier(found.specifier)
-                                ? ReportedFromStylesheet(fetch.reference, found.specifier)
+                                ? ReportedFromStylesheet(fetch.reference, std::string(specifier))
                                 : Text::FromBytesUpToZero(found.specifier);
       const PlannedFetch* next = plan_.Add(found.site, reported, found.base);
       if (next) fetches_.Request(next->key, next->url);

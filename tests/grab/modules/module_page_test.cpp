@@ -112,7 +112,7 @@ TEST_F(ModulePageTest, FollowsTheGraphAndSavesEveryModuleOnceAsAPlainFile) {
   EXPECT_EQ(std::vector<std::string>(js + 1, images),
             (std::vector<std::string>{"js/main.js 下载成功！", "js/legacy.js 下载成功！", "js/dep.js 下载成功！",
                                       "./js/inline-only.js 下载成功！", "lib 下载成功！",
-                                      "js/./lazy.js 下载成功！"}));
+                                      "js/lazy.js 下载成功！"}));
   EXPECT_NE(Status().find("模块代码中离线副本无法跟随、原样保留的：运行时计算的导入 1 处，JSON/CSS 模块导入 1 处\r\n"),
             std::string::npos)
       << Status();
