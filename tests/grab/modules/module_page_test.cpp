@@ -229,6 +229,17 @@ TEST_F(ModulePageTest, AClassicScriptThatAModuleImportsIsReadAsAModuleToo) {
   }
 }
 
+TEST_F(ModulePageTest, ImportsResolveAgainstTheAddressThatAnswered) {
+  server.Serve("/app/page.html", "<script type=module src=\"js/moved.js\"></script>", "text/html");
+  server.Redirect("/app/js/moved.js", "/app/other/moved.js");
+  server.Serve("/app/other/moved.js", "import \"./near.js\";\n", "text/javascript");
+  server.Serve("/app/other/near.js", "export {};\n", "text/javascript");
+  Copy(false);
+  EXPECT_EQ(server.RequestCount("/app/other/near.js"), 1u) << Status();
+  EXPECT_EQ(server.RequestCount("/app/js/near.js"), 0u);
+  EXPECT_EQ(Saved("jsmoved.js"), "import \"./othernear.js\";\n");
+}
+
 TEST_F(ModulePageTest, KeysStayAsciiWhenThePageHasANameInChinese) {
   const std::string chinesePage = home.path() + "/首页.html";
   MemoryControls chinese(Text(server.Url("/app/page.html").c_str()), Text(chinesePage.c_str()));
