@@ -62,12 +62,14 @@ void SpecifierEdits(std::string_view code, const SavedModule& module, const RunR
   }
 }
 
-void FileStringEdits(std::string_view code, std::size_t index, const RunRecord& record, const PageBase& page,
-                     ModuleEdits& edits) {
+// `files`: the indexes in record.modules.files of this module's strings.
+void FileStringEdits(std::string_view code, std::size_t index, const std::vector<std::size_t>& files,
+                     const RunRecord& record, const PageBase& page, ModuleEdits& edits) {
   const SavedModule& module = record.modules.saved[index];
   const PageBase own = BaseOf(module.address);
-  for (const ModuleFileString& file : record.modules.files) {
-    if (file.module != index || file.string >= module.scan.strings.size()) continue;
+  for (const std::size_t f : files) {
+    const ModuleFileString& file = record.modules.files[f];
+    if (file.string >= module.scan.strings.size()) continue;
     const auto outcome = record.outcomes.find(file.key);
     if (outcome == record.outcomes.end() || !outcome->second.saved) continue;
     const ModuleString& string = module.scan.strings[file.string];
@@ -154,6 +156,10 @@ std::vector<InlinedModule> RewriteSavedModules(RunControls& controls, const RunR
   for (const SavedModule& module : record.modules.saved) {
     if (!module.scan.complete) notInlined.insert(module.key);
   }
+  std::vector<std::vector<std::size_t>> filesOf(record.modules.saved.size());
+  for (std::size_t f = 0; f < record.modules.files.size(); ++f) {
+    if (record.modules.files[f].module < filesOf.size()) filesOf[record.modules.files[f].module].push_back(f);
+  }
   for (std::size_t i = 0; i < record.modules.saved.size(); ++i) {
     const SavedModule& module = record.modules.saved[i];
     const auto outcome = record.outcomes.find(module.key);
@@ -163,7 +169,7 @@ std::vector<InlinedModule> RewriteSavedModules(RunControls& controls, const RunR
     ModuleEdits edits;
     if (module.scan.complete) {
       SpecifierEdits(code, module, record, notInlined, edits);
-      FileStringEdits(code, i, record, page, edits);
+      FileStringEdits(code, i, filesOf[i], record, page, edits);
     }
     // Code the lexer cannot read stays a plain file, linked as any script.
     if (inlining && module.scan.complete) {
