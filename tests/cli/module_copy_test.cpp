@@ -3,7 +3,8 @@
 // import() with a literal, a picture found through import.meta.url, an inline
 // module, a module preload, a nomodule fallback) and the output of a real
 // bundler build (vendor and route chunks, a lazy route with its own
-// stylesheet, an imported picture, crossorigin tags). Each module draws a
+// stylesheet, an imported picture, crossorigin tags), with its default and
+// with a relative base. Each module draws a
 // block; a bar at the top turns green once every module has drawn, and every
 // failed load draws a red mark.
 #include <gtest/gtest.h>
@@ -34,6 +35,9 @@ struct ModuleApp {
 const std::vector<ModuleApp> kApps = {
     {"HandWritten", "handmade", "/app/index.html"},
     {"Bundled", "bundled", "/index.html"},
+    // The same build with the relative base "./": its preload helper reads a
+    // lazy chunk's stylesheet against import.meta.url.
+    {"BundledRelativeBase", "bundled-relative", "/index.html"},
 };
 
 // The status bar's colour in a screenshot, as ImageMagick names it.
