@@ -43,6 +43,9 @@ constexpr const char* kUsage =
     "      --header \"名称: 值\"  每个请求附加的请求头，可多次给出\n"
     "      --no-check-certificate\n"
     "                           不校验 HTTPS 服务器的证书（用自建证书的内部网站）\n"
+    "      --no-module-inlining\n"
+    "                           网页的 ES 模块保持为普通文件（供经 HTTP 提供的副本用），\n"
+    "                           不内嵌进网页；默认内嵌，使副本从磁盘打开也能运行\n"
     "  -h, --help               显示本帮助\n"
     "      --version            显示版本\n"
     "\n"
@@ -165,6 +168,7 @@ void DeclareOptions(CLI::App& app, CliArgs& args) {
   app.add_option_function<int>("--run-timeout",
                                [&args](const int& seconds) { args.options.runTimeout = std::chrono::seconds(seconds); })
       ->check(WholeNumberFrom(1, kLongestRunSeconds));
+  app.add_flag_callback("--no-module-inlining", [&args] { args.options.moduleInlining = false; });
 }
 
 // --help and --version are looked for before anything is checked, so that

@@ -7,6 +7,8 @@
 #include "grab/download/list_files.h"
 #include "grab/download/main_page.h"
 #include "grab/failure_list.h"
+#include "grab/modules/module_graph.h"
+#include "grab/modules/module_page.h"
 #include "grab/names/address.h"
 #include "grab/offline_check.h"
 #include "grab/progress_report.h"
@@ -63,6 +65,7 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
       ScanPage(page.bytes), ScanContext{.pauseMs = options.scanPauseMs,
                                         .charset = document.base.charset,
                                         .pausesOver = options.stopRequested});
+  CollectInlineModules(page.bytes, document.base, document.sites, record.modules);
 
   // A data folder that cannot be replaced (a file or a symbolic link in its
   // place) is given as it is: nothing is fetched and each resource fails.
@@ -71,6 +74,7 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
   DownloadResources(controls, session, document, pageAddress, resourceLocations, options, record, &cutOff);
   FinalPathControls shownFinal(controls, commit.StagingFolder(), DeriveSaveLocations(outcome.mainPagePath).pageFolder);
   RewriteLinks(shownFinal, document, page.bytes, record, options.fetch.maxBodyBytes);
+  FinishModulePage(shownFinal, document, record, options.moduleInlining, options.fetch.maxBodyBytes);
   // The check reads the copy back: what the run held of the page goes first.
   std::string().swap(page.bytes);
   Sites().swap(document.sites);

@@ -41,6 +41,9 @@ struct RunOptions {
   const std::atomic<bool>* stopRequested = nullptr;
   // The whole run's time; past it nothing more is fetched, as after a stop.
   std::chrono::seconds runTimeout{3600};
+  // Module pages carry their modules in an import map of data: addresses, so
+  // that the copy runs when opened from disk; false keeps them plain files.
+  bool moduleInlining = true;
 };
 
 }  // namespace lumivex

@@ -55,6 +55,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
       {"no certificate check", {kUrl, "--no-check-certificate"},
        [](CliArgs& a) { a.options.fetch.verifyPeer = false; }},
       {"run timeout", {kUrl, "--run-timeout", "90"}, [](CliArgs& a) { a.options.runTimeout = seconds(90); }},
+      {"modules kept as files", {kUrl, "--no-module-inlining"}, [](CliArgs& a) { a.options.moduleInlining = false; }},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -78,6 +79,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
     EXPECT_EQ(got.options.fetch.extraHeaders, expected.options.fetch.extraHeaders);
     EXPECT_EQ(got.options.fetch.verifyPeer, expected.options.fetch.verifyPeer);
     EXPECT_EQ(got.options.runTimeout, expected.options.runTimeout);
+    EXPECT_EQ(got.options.moduleInlining, expected.options.moduleInlining);
     EXPECT_FALSE(got.showHelp || got.showVersion);
   }
 }

@@ -138,7 +138,8 @@ void FixtureSite::Stop() {
 }
 
 ProgramRun CopyWithCli(const FixtureSite& site, const std::string& pageUrl, const std::string& pagePath,
-                       const std::string& home, const std::string& workFolder) {
+                       const std::string& home, const std::string& workFolder,
+                       const std::vector<std::string>& extraArguments) {
   fs::create_directories(home);
   fs::create_directories(fs::path(pagePath).parent_path());
   ProgramSettings settings;
@@ -148,7 +149,9 @@ ProgramRun CopyWithCli(const FixtureSite& site, const std::string& pageUrl, cons
                           {"no_proxy", "*"},
                           {"NO_PROXY", "*"}};
   settings.deadline = std::chrono::seconds(60);
-  return RunProgram(LUMIVEX_CLI_PATH, {pageUrl, "-o", pagePath, "--scan-pause", "0"}, settings);
+  std::vector<std::string> arguments = {pageUrl, "-o", pagePath, "--scan-pause", "0"};
+  arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+  return RunProgram(LUMIVEX_CLI_PATH, arguments, settings);
 }
 
 }  // namespace lumivex::test

@@ -73,7 +73,9 @@ class FixtureSite {
 // Copies `pageUrl` of a running fixture site with lumivex-cli into
 // `pagePath` (pauses off), the program's folder at `home`, trusting the
 // site's CA and never an environment proxy; `workFolder` is its current folder.
+// `extraArguments` follow the others.
 ProgramRun CopyWithCli(const FixtureSite& site, const std::string& pageUrl, const std::string& pagePath,
-                       const std::string& home, const std::string& workFolder);
+                       const std::string& home, const std::string& workFolder,
+                       const std::vector<std::string>& extraArguments = {});
 
 }  // namespace lumivex::test

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checks/module_lexer_check.h"
 #include "checks/names_check.h"
 #include "checks/page_scan_check.h"
 #include "checks/rewrite_check.h"
@@ -48,6 +49,8 @@ void ReplayAll(const std::string& target, const Check& check) {
 TEST(FuzzCorpus, PageScanKeepsItsRules) { ReplayAll("page_scan_fuzz", CheckPageScan); }
 
 TEST(FuzzCorpus, NamesKeepTheirRules) { ReplayAll("names_fuzz", CheckNames); }
+
+TEST(FuzzCorpus, ModuleLexerKeepsItsRules) { ReplayAll("module_lexer_fuzz", CheckModuleScan); }
 
 TEST(FuzzCorpus, RewritingKeepsEveryByteOutsideRecordedSpans) {
   test::ScopedHome home;

@@ -28,7 +28,7 @@ const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& rep
   fetch.localName = names_.NameFor(key, AddressForNaming(fetch.url, base.charset), kind, CodePage::Utf8);
   fetch.key = std::move(key);
   fetch.pass = site.pass;
-  fetch.guess = site.inScript;
+  fetch.guess = site.inScript && !site.module;  // an import of module code is read as a browser reads it
   fetch.namedByStylesheet = namedByStylesheet;
   std::vector<PlannedFetch>& list = ListOf(site.pass);
   if (fetch.guess) guesses_.emplace(fetch.key, std::make_pair(site.pass, list.size()));

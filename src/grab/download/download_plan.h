@@ -49,6 +49,12 @@ class DownloadPlan {
   // saved under (from `urlForName`, ending in ".html"), or nullptr when the
   // run knows it already.
   const Text* NameDocument(const std::string& key, const Text& urlForName);
+  // Whether the run knows the address already (planned or reserved).
+  bool Knows(const std::string& key) const { return known_.contains(key); }
+  // The local name of an address fetched outside the passes.
+  const Text& NameFor(const std::string& key, const Text& url) {
+    return names_.NameFor(key, AddressForNaming(url), NameKind::resource, CodePage::Utf8);
+  }
 
  private:
   std::array<std::vector<PlannedFetch>, kFetchPasses.size()> passes_;

@@ -6,6 +6,7 @@
 #include "grab/download/resource_fetches.h"
 #include "grab/download/shown_reference.h"
 #include "grab/download/run_cut_off.h"
+#include "grab/modules/module_graph.h"
 #include "grab/names/address_key.h"
 #include "grab/names/address.h"
 #include "grab/save_locations.h"
@@ -40,6 +41,7 @@ class Passes {
     pageCharset_ = page.base.charset;
     for (const ReferenceSite& site : page.sites) {
       if (!WithinBound()) break;
+      MarkModule(site, page.base, record_.modules);
       const PlannedFetch* fetch = plan_.Add(site, Text::FromBytesUpToZero(site.written), page.base);
       if (!fetch) continue;
       ++recorded_;
@@ -91,6 +93,32 @@ class Passes {
       }
     }
     if (notFetched_ > 0) AppendStatus(controls_, CutOffLine(runCutOff_->reason(), runCutOff_->timeout(), notFetched_));
+  }
+
+  // The strings of saved modules that name files, each looked for where the
+  // module's code may mean it; the first that exists is saved. A guess that
+  // does not exist is no failure and says nothing.
+  void FindModuleFiles(const PageBase& page) {
+    if (!cutOff_.empty() || StopOrTimeoutDue()) return;  // the run fetches nothing more
+    const std::vector<FileGuess> guesses = ModuleFileGuesses(record_.modules, page);
+    for (const FileGuess& guess : guesses) {
+      const std::string first = AddressKey(guess.candidates.front().view());
+      if (!guess.savedModuleOnly && !plan_.Knows(first)) fetches_.Request(first, guess.candidates.front());
+    }
+    for (const FileGuess& guess : guesses) {
+      for (const Text& candidate : guess.candidates) {
+        const std::string key = AddressKey(candidate.view());
+        if (guess.savedModuleOnly && !record_.modules.keys.contains(key)) continue;
+        if (plan_.Knows(key)) {
+          const auto known = record_.outcomes.find(key);
+          if (known == record_.outcomes.end() || !known->second.saved) continue;
+        } else if (guess.savedModuleOnly || !SaveGuess(key, candidate, guess.reported)) {
+          continue;
+        }
+        record_.modules.files.push_back({guess.module, guess.string, key});
+        break;
+      }
+    }
   }
 
  private:
@@ -177,6 +205,7 @@ class Passes {
     if (!reason.empty()) {
       ++record_.failures;
       record_.failedList.push_back({fetch.url, reason});
+      if (record_.modules.keys.contains(fetch.key)) ++record_.modules.limits.unsaved;
       return;
     }
     ++record_.savedFiles;
@@ -185,6 +214,74 @@ class Passes {
     record_.outcomes[fetch.key] = {true, ConcatText(LinkPath(locations_.dataFolderName), fetch.localName),
                                    fetch.localName};
     if (fetch.pass == Pass::Stylesheets) AddStylesheet(fetch, path, fetched.finalUrl);
+    if (fetch.pass != Pass::Stylesheets && record_.modules.keys.contains(fetch.key)) {
+      AddModule(fetch, path, fetched.finalUrl);
+    }
+  }
+
+  bool SaveGuess(const std::string& key, const Text& url, const Text& reported) {
+    plan_.Reserve(key);
+    if (!cutOff_.empty() || StopOrTimeoutDue()) return false;
+    FetchedFile fetched = fetches_.Await(key, url);
+    // A guess that does not exist takes no name from the files that do.
+    bool saved = FailureReason(fetched).empty() && record_.bytesSaved + fetched.size <= options_.runByteBudget;
+    const Text localName = saved ? plan_.NameFor(key, url) : Text();
+    const Text path = ConcatText(dataPath_, localName);
+    if (saved) saved = CommitTemporaryFile(fetched.temporaryPath, path);
+    if (!saved) {
+      if (!fetched.temporaryPath.empty()) DiscardTemporaryFile(fetched.temporaryPath);
+      return false;
+    }
+    AppendStatus(controls_, DownloadLine(reported, ""));
+    ++record_.savedFiles;
+    record_.bytesSaved += fetched.size;
+    record_.entryList.Append(reported);
+    record_.outcomes[key] = {true, ConcatText(LinkPath(locations_.dataFolderName), localName), localName};
+    record_.Changed();
+    return true;
+  }
+
+  // A saved module is read back from disk; its imports join the pass it
+  // was saved in (the scripts pass), each resolved against its own address.
+  void AddModule(const PlannedFetch& fetch, const Text& path, const Text& finalUrl) {
+    for (const ModuleImport& found : ReadSavedModule(fetch.key, fetch.url, finalUrl, fetch.localName, path,
+                                                     fetch.pass, record_.modules)) {
+      // "./x.js" of "js/main.js" is reported as "js/x.js".
+      const std::string_view specifier = std::string_view(found.specifier).starts_with("./")
+                                             ? std::string_view(found.specifier).substr(2)
+                                             : std::string_view(found.specifier);
+      const Text reported = IsAddressSpecifier(found.specifier)
+                                ? ReportedFromStylesheet(fetch.reference, std::string(specifier))
+                                : Text::FromBytesUpToZero(found.specifier);
+      if (!WithinBound()) break;
+      const PlannedFetch* next = plan_.Add(found.site, reported, found.base);
+      if (next) {
+        ++recorded_;
+        Request(*next);
+      } else {
+        ReadAgainAsModule(found, reported, fetch.pass);
+      }
+    }
+  }
+
+  // An address saved before the run knew it as a module (a classic script
+  // that a module imports too) is read as a module now.
+  void ReadAgainAsModule(const ModuleImport& found, const Text& reported, Pass pass) {
+    const Text url = Text::FromBytesUpToZero(
+        SplitFragment(ResolveUrl(Text::FromBytesUpToZero(found.site.written), found.base).view()).address);
+    const std::string key = AddressKey(url.view());
+    const auto outcome = record_.outcomes.find(key);
+    if (outcome == record_.outcomes.end() || !outcome->second.saved || record_.modules.savedIndex.contains(key) ||
+        !outcome->second.linkFromPage.view().starts_with(LinkPath(locations_.dataFolderName).view())) {
+      return;
+    }
+    PlannedFetch fetch;
+    fetch.reference = reported;
+    fetch.url = url;
+    fetch.key = key;
+    fetch.localName = outcome->second.linkFromStylesheet;
+    fetch.pass = pass;
+    AddModule(fetch, ConcatText(dataPath_, fetch.localName), url);
   }
 
   // A saved stylesheet is read back from disk, its imports join the
@@ -261,6 +358,7 @@ void DownloadResources(RunControls& controls, FetchSession& session, const Saved
   passes.Plan(page);
   for (const SavedDocument& document : record.documents) passes.PlanFramed(document);
   passes.Run();
+  passes.FindModuleFiles(page.base);
 }
 
 }  // namespace lumivex

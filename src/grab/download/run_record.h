@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grab/download/failed_reference.h"
+#include "grab/modules/module_record.h"
 #include "grab/names/resolve.h"
 #include "grab/scan/collectors.h"
 
@@ -47,6 +48,7 @@ struct RunRecord {
     if (changed) changed();
   }
   std::vector<SavedDocument> documents;  // framed documents, in the order they were saved
+  ModuleRecord modules;     // the page's ES modules
 
   // The outcome of the address a site of `document` names; nullptr when none.
   const AddressOutcome* OutcomeFor(const SavedDocument& document, const ReferenceSite& site) const;

@@ -69,6 +69,11 @@ void OtherResource(const ScannedPage& page, const HtmlTag& tag, const ScanContex
   if (tag.name == "link" && !IsStylesheetLink(page, tag) && IsResourceLink(page, tag)) {
     if (RecordAttribute(page, tag.Find("href"), Pass::Others, scan, sites)) {
       NoteAttributesToDropWhenLocal(tag, sites.back());
+      // A preloaded module is fetched with the scripts, as a module.
+      if (HasToken(page, tag.Find("rel"), "modulepreload")) {
+        sites.back().pass = Pass::Scripts;
+        sites.back().module = true;
+      }
     }
   }
   if (tag.name == "img" || tag.name == "source") RecordSrcset(page, tag.Find("srcset"), scan, sites);

@@ -57,6 +57,9 @@ struct ReferenceSite {
   // The whole attribute, removed from the copy whatever becomes of its
   // address: the href of <base> (every link of the copy is local or absolute).
   std::optional<Span> removeInCopy;
+  // An ES module: <script type="module" src>, <link rel="modulepreload">, or a
+  // specifier of an inline module script. Its imports are read once it is saved.
+  bool module = false;
 };
 
 // Values that name nothing to fetch or rewrite: empty, "#…", "data:",

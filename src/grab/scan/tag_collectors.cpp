@@ -44,7 +44,10 @@ void StyleBlockImports(const ScannedPage& page, Span block, const ScanContext& s
 }
 
 void ScriptSource(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
-  if (tag.name == "script") RecordWithDrops(page, tag, tag.Find("src"), Pass::Scripts, scan, sites);
+  if (tag.name != "script") return;
+  const std::size_t before = sites.size();
+  RecordWithDrops(page, tag, tag.Find("src"), Pass::Scripts, scan, sites);
+  if (sites.size() > before && CleanedValue(LowerValue(page, tag.Find("type"))) == "module") sites.back().module = true;
 }
 
 void ImageSource(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {

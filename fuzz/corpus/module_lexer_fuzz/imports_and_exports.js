@@ -1,0 +1,13 @@
+import a from "./a.js";
+import { b as c, "d" as e } from './lib/b.js';
+import * as ns from "../ns.js";
+import "./side-effect.js";
+export * from "./all.js";
+export * as more from "./more.js";
+export { x, y as z } from "/root.js";
+import data from "./data.json" with { type: "json" };
+const lazy = await import("./lazy.js");
+const chosen = await import(name);
+const logo = new URL("./img/logo.svg", import.meta.url);
+const resolved = import(import.meta.resolve("./chunk.js"));
+new Worker(new URL("./worker.js", import.meta.url), { type: "module" });

@@ -1,0 +1,1 @@
+const unfinished = `template ${ { a: "b" 

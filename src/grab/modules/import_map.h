@@ -1,0 +1,25 @@
+// The page's own import map, read and written as JSON.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace lumivex {
+
+using ImportEntries = std::vector<std::pair<std::string, std::string>>;
+
+// The "imports" of an import map, in their order; entries whose value is not a
+// string are left out. Text that is no JSON object gives none.
+ImportEntries ReadImportMap(std::string_view json);
+
+// `{"imports":{…}}` with every entry, as a JSON text that is safe inside a
+// <script> element ("<" written as \u003c).
+std::string ImportMapJson(const ImportEntries& entries);
+
+// `text` as a JSON (and JavaScript) string literal, quotes included, safe
+// inside a <script> element.
+std::string JsonString(std::string_view text);
+
+}  // namespace lumivex

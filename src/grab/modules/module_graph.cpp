@@ -1,0 +1,241 @@
+#include "grab/modules/module_graph.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+#include "grab/modules/import_map.h"
+#include "grab/names/address.h"
+#include "grab/names/address_key.h"
+#include "grab/scan/ascii.h"
+#include "grab/scan/html_scanner.h"
+#include "primitives/files/files.h"
+
+namespace lumivex {
+namespace {
+
+constexpr std::size_t kLongestFileString = 2048;
+
+// Extensions of files a module's code may name for the page to load.
+constexpr std::array kFileExtensions = {"css",  "png",  "gif", "jpg", "jpeg", "webp", "avif", "svg",
+                                        "ico",  "bmp",  "woff", "woff2", "ttf", "otf", "eot",  "mp4",
+                                        "webm", "ogg",  "ogv",  "mp3", "wav",  "m4a",  "vtt"};
+// Files a module reads with fetch(): a copy opened from disk cannot serve them.
+constexpr std::array kDataExtensions = {"json", "wasm"};
+constexpr std::array kModuleExtensions = {"js", "mjs"};
+
+std::string ExtensionOf(std::string_view value) {
+  value = value.substr(0, value.find_first_of("?#"));
+  const std::size_t dot = value.rfind('.');
+  if (dot == std::string_view::npos || value.find('/', dot) != std::string_view::npos) return {};
+  return ascii::Lowered(value.substr(dot + 1));
+}
+
+template <std::size_t N>
+bool OneOf(const std::string& extension, const std::array<const char*, N>& list) {
+  return std::any_of(list.begin(), list.end(), [&](const char* known) { return extension == known; });
+}
+
+// A string that may be a path: short, without white space or backslashes.
+bool LooksLikeAPath(std::string_view value) {
+  return !value.empty() && value.size() <= kLongestFileString &&
+         value.find_first_of(" \t\r\n\f\\<>\"'`") == std::string_view::npos && !NamesNothing(std::string(value));
+}
+
+PageBase BaseOf(const Text& address) { return PageBaseFor(DeriveSiteRoot(address), address); }
+
+// Finds the module scripts of a page, their specifiers and the page's import map.
+class ModuleScriptVisitor : public HtmlVisitor {
+ public:
+  ModuleScriptVisitor(std::string_view page, const PageBase& base, Sites& sites, ModuleRecord& modules)
+      : page_(page), base_(base), sites_(sites), modules_(modules) {}
+
+  void OnTag(const HtmlTag& tag) override {
+    if (tag.name == "script") {
+      const HtmlAttribute* type = tag.Find("type");
+      scriptType_ = type == nullptr ? std::string() : ascii::Lowered(CleanedValue(type->value.In(page_)));
+      if (scriptType_ == "module") modules_.pageHasModules = true;
+    } else if (tag.name == "link") {
+      const HtmlAttribute* rel = tag.Find("rel");
+      if (rel != nullptr && ascii::Lowered(rel->value.In(page_)).find("modulepreload") != std::string::npos) {
+        modules_.pageHasModules = true;
+      }
+    }
+  }
+
+  void OnScriptBlock(Span inside) override {
+    if (scriptType_ == "importmap") {
+      // Its addresses are read against the page, the map's own base.
+      for (auto& [specifier, address] : ReadImportMap(inside.In(page_))) {
+        if (!IsAddressSpecifier(address)) continue;
+        modules_.pageImports.emplace_back(specifier, ResolveUrl(Text::FromBytesUpToZero(address), base_).str());
+      }
+    }
+    if (scriptType_ != "module") return;
+    const std::string_view code = inside.In(page_);
+    const ModuleScan scan = ScanModule(code);
+    if (!scan.complete) ++modules_.limits.unreadable;
+    CountLimits(scan);
+    if (!scan.complete) return;
+    for (const ModuleSpecifier& specifier : scan.specifiers) {
+      if (specifier.withAttributes) continue;
+      const Text address = ResolveSpecifier(specifier.value.In(code), base_, modules_);
+      if (address.empty()) continue;
+      ReferenceSite site;
+      site.value = {inside.begin + specifier.value.begin, inside.begin + specifier.value.end};
+      // Reported and resolved as written; a bare specifier by its mapped address.
+      const std::string_view written = specifier.value.In(code);
+      site.written = IsAddressSpecifier(written) ? CleanedValue(written) : std::string(address.view());
+      site.pass = Pass::Scripts;
+      site.inScript = true;
+      site.module = true;
+      sites_.push_back(std::move(site));
+    }
+  }
+
+  void CountLimits(const ModuleScan& scan) {
+    modules_.limits.computedImports += scan.computedImports;
+    modules_.limits.moduleWorkers += scan.moduleWorkers;
+    for (const ModuleSpecifier& specifier : scan.specifiers) {
+      if (specifier.withAttributes) ++modules_.limits.attributeImports;
+    }
+  }
+
+ private:
+  std::string_view page_;
+  const PageBase& base_;
+  Sites& sites_;
+  ModuleRecord& modules_;
+  std::string scriptType_;
+};
+
+// The address an import map entry gives a bare specifier: an exact key, or
+// the longest key ending in "/" that begins the specifier.
+std::string MappedAddress(std::string_view specifier, const ModuleRecord& modules) {
+  const std::pair<std::string, std::string>* best = nullptr;
+  for (const auto& entry : modules.pageImports) {
+    if (entry.first == specifier) return entry.second;
+    if (entry.first.ends_with('/') && specifier.starts_with(entry.first) &&
+        (best == nullptr || entry.first.size() > best->first.size())) {
+      best = &entry;
+    }
+  }
+  if (best == nullptr) return {};
+  return best->second + std::string(specifier.substr(best->first.size()));
+}
+
+}  // namespace
+
+bool IsAddressSpecifier(std::string_view specifier) {
+  return specifier.starts_with("/") || specifier.starts_with("./") || specifier.starts_with("../") ||
+         BeginsWithScheme(specifier);
+}
+
+Text ResolveSpecifier(std::string_view specifier, const PageBase& base, const ModuleRecord& modules) {
+  std::string written(specifier);
+  if (!IsAddressSpecifier(written)) {
+    // A bare specifier: through the page's import map (absolute addresses),
+    // else no address at all.
+    written = MappedAddress(specifier, modules);
+    if (written.empty() || HasControlByte(written)) return {};
+    return Text::FromBytesUpToZero(written);
+  }
+  if (HasControlByte(written) || NamesNothing(written)) return {};
+  if (BeginsWithScheme(written) && !ascii::WordAt(written, 0, "http:") && !ascii::WordAt(written, 0, "https:")) {
+    return {};
+  }
+  return ResolveUrl(Text::FromBytesUpToZero(written), base);
+}
+
+void MarkModule(const ReferenceSite& site, const PageBase& base, ModuleRecord& modules) {
+  if (!site.module || HasControlByte(site.written)) return;
+  modules.keys.insert(AddressKey(ResolveUrl(Text::FromBytesUpToZero(site.written), base).view()));
+}
+
+void CollectInlineModules(std::string_view page, const PageBase& base, Sites& sites, ModuleRecord& modules) {
+  ModuleScriptVisitor visitor(page, base, sites, modules);
+  ScanHtml(page, visitor);
+}
+
+std::vector<ModuleImport> ReadSavedModule(const std::string& key, const Text& url, const Text& finalUrl,
+                                          const Text& localName, const Text& path, Pass pass,
+                                          ModuleRecord& modules) {
+  SavedModule module;
+  module.key = key;
+  module.url = url;
+  module.address = finalUrl.empty() ? url : finalUrl;
+  module.localName = localName;
+  module.path = path;
+  const std::string code = ReadWholeFile(path).Release();
+  module.scan = ScanModule(code);
+  const ModuleScan& scan = module.scan;
+  modules.limits.computedImports += scan.computedImports;
+  modules.limits.moduleWorkers += scan.moduleWorkers;
+
+  std::vector<ModuleImport> imports;
+  const PageBase base = BaseOf(module.address);
+  if (!scan.complete) {
+    ++modules.limits.unreadable;
+  } else {
+    for (const ModuleSpecifier& specifier : scan.specifiers) {
+      if (specifier.withAttributes) {
+        ++modules.limits.attributeImports;
+        continue;
+      }
+      const Text address = ResolveSpecifier(specifier.value.In(code), base, modules);
+      if (address.empty()) continue;
+      ModuleImport found;
+      found.site.value = specifier.value;
+      found.site.written = std::string(address.view());
+      found.site.pass = pass;
+      found.site.module = true;
+      found.base = base;
+      found.specifier = std::string(specifier.value.In(code));
+      MarkModule(found.site, base, modules);
+      imports.push_back(std::move(found));
+    }
+  }
+  modules.savedIndex.emplace(module.key, modules.saved.size());
+  modules.saved.push_back(std::move(module));
+  return imports;
+}
+
+std::vector<FileGuess> ModuleFileGuesses(ModuleRecord& modules, const PageBase& page) {
+  std::vector<FileGuess> guesses;
+  for (std::size_t m = 0; m < modules.saved.size(); ++m) {
+    const SavedModule& module = modules.saved[m];
+    if (!module.scan.complete) continue;
+    const std::string code = ReadWholeFile(module.path).Release();
+    const PageBase own = BaseOf(module.address);
+    for (std::size_t s = 0; s < module.scan.strings.size(); ++s) {
+      const ModuleString& string = module.scan.strings[s];
+      if (string.value.end > code.size()) continue;
+      const std::string_view value = string.value.In(code);
+      if (!LooksLikeAPath(value)) continue;
+      const std::string extension = ExtensionOf(value);
+      if (OneOf(extension, kDataExtensions)) ++modules.limits.dataFetches;
+      const bool module = OneOf(extension, kModuleExtensions);
+      if (!module && !OneOf(extension, kFileExtensions)) continue;
+      if (BeginsWithScheme(value) && !ascii::WordAt(value, 0, "http:") && !ascii::WordAt(value, 0, "https:")) continue;
+      FileGuess guess;
+      guess.module = m;
+      guess.string = s;
+      guess.reported = Text::FromBytesUpToZero(value);
+      guess.savedModuleOnly = module;
+      std::unordered_set<std::string> seen;
+      PageBase root = page;
+      root.folderUrl = ConcatText(page.siteRoot, "/");
+      const std::vector<PageBase> bases =
+          string.againstModule ? std::vector<PageBase>{own} : std::vector<PageBase>{own, page, root};
+      for (const PageBase& base : bases) {
+        const Text url = Text::FromBytesUpToZero(
+            SplitFragment(ResolveUrl(Text::FromBytesUpToZero(value), base).view()).address);
+        if (seen.insert(AddressKey(url.view())).second) guess.candidates.push_back(url);
+      }
+      guesses.push_back(std::move(guess));
+    }
+  }
+  return guesses;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,64 @@
+// Following the page's ES module graph: which references are modules, what a
+// saved module imports, and which of its strings may name files.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "grab/download/run_record.h"
+#include "grab/names/resolve.h"
+#include "grab/scan/collectors.h"
+
+namespace lumivex {
+
+// Marks the address of a module site (`site.module`) as a module.
+void MarkModule(const ReferenceSite& site, const PageBase& base, ModuleRecord& modules);
+
+// Reads the page for its module scripts: the specifiers of every inline
+// `<script type="module">` are added to `sites` as module sites of the
+// scripts pass (strings of script text: rewritten only when saved), the
+// page's own `<script type="importmap">` is kept in `modules` to resolve bare
+// specifiers, and `modules.pageHasModules` says whether there are any.
+void CollectInlineModules(std::string_view page, const PageBase& base, Sites& sites, ModuleRecord& modules);
+
+// One import of a saved module, to be planned like a page reference.
+struct ModuleImport {
+  ReferenceSite site;  // written: the specifier, or the address the page's import map gives it
+  PageBase base;       // the module's own final address
+  std::string specifier;  // as the module writes it
+};
+
+// A module saved at `path` from `url` (answered by `finalUrl`; empty when it
+// did not move): records it in `modules`, counts what a copy cannot carry,
+// and returns its static imports, re-exports and literal import()s, each
+// marked as a module, in the pass `pass`. Code the lexer cannot read to its
+// end is kept as saved and its imports are not followed.
+std::vector<ModuleImport> ReadSavedModule(const std::string& key, const Text& url, const Text& finalUrl,
+                                          const Text& localName, const Text& path, Pass pass,
+                                          ModuleRecord& modules);
+
+// Where a string of a saved module that names a file by its extension may
+// point: against the module's own folder, the page's folder and the site
+// root, in that order, without repeats. JSON and WASM files are not followed
+// (they are counted in the limits instead); JavaScript files only to modules
+// the run saved.
+struct FileGuess {
+  std::size_t module = 0;
+  std::size_t string = 0;
+  Text reported;                  // the string as the module writes it
+  std::vector<Text> candidates;   // absolute addresses, the fragment removed
+  // A JavaScript file: taken only where the run saved it as a module (a
+  // bundle's list of chunks to preload); never fetched as a guess.
+  bool savedModuleOnly = false;
+};
+std::vector<FileGuess> ModuleFileGuesses(ModuleRecord& modules, const PageBase& page);
+
+// Whether a specifier is a relative or absolute address ("./", "../", "/",
+// or a scheme); anything else is bare and needs an import map.
+bool IsAddressSpecifier(std::string_view specifier);
+
+// The address a specifier of a module at `base` stands for: through the
+// page's import map when bare; empty when it names no address.
+Text ResolveSpecifier(std::string_view specifier, const PageBase& base, const ModuleRecord& modules);
+
+}  // namespace lumivex

@@ -1,0 +1,436 @@
+#include "grab/modules/module_lexer.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+namespace lumivex {
+namespace {
+
+enum class Kind {
+  Name,          // identifier or keyword
+  Punct,         // one punctuator
+  String,        // '…' or "…"
+  Template,      // `…` without substitutions
+  TemplatePart,  // a piece of a template with substitutions
+  Number,
+  Regex,
+};
+
+struct Token {
+  Kind kind;
+  Span span;
+};
+
+bool IsNameStart(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
+}
+bool IsNamePart(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Keywords after which an expression starts: a "/" there opens a regular expression.
+bool KeywordBeforeExpression(std::string_view name) {
+  static constexpr std::array kWords = {"return", "typeof", "instanceof", "in",    "of",   "new",
+                                        "delete", "void",   "throw",      "case",  "do",   "else",
+                                        "yield",  "await",  "extends",    "export", "default"};
+  for (const char* word : kWords) {
+    if (name == word) return true;
+  }
+  return false;
+}
+
+// The tokens of the code, each `/` read as division or regular expression by
+// the token before it. Braces and parentheses are tracked on stacks so that a
+// `}` knows whether it closed a block, an object or a template substitution,
+// and a `)` whether it closed the condition of if/while/for/with.
+class Lexer {
+ public:
+  explicit Lexer(std::string_view code) : code_(code) {}
+
+  std::vector<Token> Run(bool& complete) {
+    // A hashbang line may open a module: a comment to the end of the line.
+    if (code_.starts_with("#!")) {
+      const std::size_t end = code_.find_first_of("\n\r");
+      at_ = end == std::string_view::npos ? code_.size() : end;
+    }
+    while (at_ < code_.size()) Step();
+    complete = complete_ && braces_.empty() && parens_.empty();
+    return std::move(tokens_);
+  }
+
+ private:
+  enum class Brace : char { Block, Expression, Substitution };
+
+  void Step() {
+    const unsigned char c = static_cast<unsigned char>(code_[at_]);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+      ++at_;
+    } else if (c == '/' && Next() == '/') {
+      const std::size_t end = code_.find_first_of("\n\r", at_);
+      at_ = end == std::string_view::npos ? code_.size() : end;
+    } else if (c == '/' && Next() == '*') {
+      const std::size_t end = code_.find("*/", at_ + 2);
+      if (end == std::string_view::npos) complete_ = false;
+      at_ = end == std::string_view::npos ? code_.size() : end + 2;
+    } else if (c == '/') {
+      if (RegexMayStart()) {
+        Regex();
+      } else {
+        Push(Kind::Punct, at_, at_ + 1);
+        ++at_;
+      }
+    } else if (c == '"' || c == '\'') {
+      Quoted(static_cast<char>(c));
+    } else if (c == '`') {
+      TemplateFrom(at_ + 1, at_);
+    } else if (IsNameStart(c)) {
+      const std::size_t begin = at_;
+      while (at_ < code_.size() && IsNamePart(static_cast<unsigned char>(code_[at_]))) ++at_;
+      Push(Kind::Name, begin, at_);
+    } else if (IsDigit(c) || (c == '.' && IsDigit(static_cast<unsigned char>(Next())))) {
+      const std::size_t begin = at_;
+      while (at_ < code_.size() && (IsNamePart(static_cast<unsigned char>(code_[at_])) || code_[at_] == '.')) ++at_;
+      Push(Kind::Number, begin, at_);
+    } else {
+      Punctuator(static_cast<char>(c));
+    }
+  }
+
+  char Next() const { return at_ + 1 < code_.size() ? code_[at_ + 1] : '\0'; }
+
+  void Push(Kind kind, std::size_t begin, std::size_t end) { tokens_.push_back({kind, {begin, end}}); }
+
+  std::string_view TextOf(const Token& token) const { return token.span.In(code_); }
+
+  bool IsPunct(const Token& token, std::string_view text) const {
+    return token.kind == Kind::Punct && TextOf(token) == text;
+  }
+
+  // A name right after "." or "?." is a property: never a keyword.
+  bool PropertyName(std::size_t index) const {
+    return index > 0 && (IsPunct(tokens_[index - 1], ".") || IsPunct(tokens_[index - 1], "?."));
+  }
+
+  bool RegexMayStart() const {
+    if (tokens_.empty()) return true;
+    const Token& last = tokens_.back();
+    switch (last.kind) {
+      case Kind::Name:
+        return !PropertyName(tokens_.size() - 1) && KeywordBeforeExpression(TextOf(last));
+      case Kind::Punct: {
+        const std::string_view text = TextOf(last);
+        if (text == ")") return lastParenWasCondition_;
+        if (text == "}") return lastBraceWasBlock_;
+        return text != "]" && text != "++" && text != "--";
+      }
+      default:
+        return false;
+    }
+  }
+
+  Brace BraceKind() const {
+    if (tokens_.empty()) return Brace::Block;
+    const Token& last = tokens_.back();
+    if (last.kind == Kind::Name) {
+      return !PropertyName(tokens_.size() - 1) && KeywordBeforeExpression(TextOf(last)) &&
+                     TextOf(last) != "else" && TextOf(last) != "do"
+                 ? Brace::Expression
+                 : Brace::Block;
+    }
+    if (last.kind != Kind::Punct) return Brace::Block;
+    const std::string_view text = TextOf(last);
+    if (text == ")" || text == "=>" || text == ";" || text == "{" || text == "}") return Brace::Block;
+    return Brace::Expression;
+  }
+
+  void Punctuator(char c) {
+    const std::size_t begin = at_;
+    const char next = Next();
+    std::size_t length = 1;
+    if ((c == '=' && next == '>') || (c == '+' && next == '+') || (c == '-' && next == '-') ||
+        (c == '?' && next == '.' && !IsDigit(static_cast<unsigned char>(at_ + 2 < code_.size() ? code_[at_ + 2] : '\0')))) {
+      length = 2;
+    }
+    if (c == '{') {
+      braces_.push_back(BraceKind());
+    } else if (c == '}') {
+      if (braces_.empty()) {
+        complete_ = false;
+      } else {
+        const Brace closed = braces_.back();
+        braces_.pop_back();
+        if (closed == Brace::Substitution) {
+          TemplateFrom(at_ + 1, at_);
+          return;
+        }
+        lastBraceWasBlock_ = closed == Brace::Block;
+      }
+    } else if (c == '(') {
+      const bool condition = !tokens_.empty() && tokens_.back().kind == Kind::Name &&
+                             !PropertyName(tokens_.size() - 1) &&
+                             (TextOf(tokens_.back()) == "if" || TextOf(tokens_.back()) == "while" ||
+                              TextOf(tokens_.back()) == "for" || TextOf(tokens_.back()) == "with");
+      parens_.push_back(condition);
+    } else if (c == ')') {
+      if (parens_.empty()) {
+        complete_ = false;
+      } else {
+        lastParenWasCondition_ = parens_.back();
+        parens_.pop_back();
+      }
+    }
+    at_ += length;
+    Push(Kind::Punct, begin, at_);
+  }
+
+  void Quoted(char quote) {
+    const std::size_t begin = at_;
+    std::size_t i = at_ + 1;
+    while (i < code_.size() && code_[i] != quote) {
+      if (code_[i] == '\n' || code_[i] == '\r') break;
+      i += code_[i] == '\\' ? 2 : 1;
+    }
+    if (i >= code_.size() || code_[i] != quote) {
+      complete_ = false;
+      at_ = i < code_.size() ? i : code_.size();
+      return;
+    }
+    at_ = i + 1;
+    Push(Kind::String, begin, at_);
+  }
+
+  // Reads template text from `from` (just after "`" or the "}" closing a
+  // substitution) up to the closing "`" or the next "${".
+  void TemplateFrom(std::size_t from, std::size_t begin) {
+    const bool whole = code_[begin] == '`';
+    std::size_t i = from;
+    while (i < code_.size()) {
+      if (code_[i] == '\\') {
+        i += 2;
+      } else if (code_[i] == '`') {
+        at_ = i + 1;
+        Push(whole ? Kind::Template : Kind::TemplatePart, begin, at_);
+        return;
+      } else if (code_[i] == '$' && i + 1 < code_.size() && code_[i + 1] == '{') {
+        braces_.push_back(Brace::Substitution);
+        at_ = i + 2;
+        Push(Kind::TemplatePart, begin, at_);
+        return;
+      } else {
+        ++i;
+      }
+    }
+    complete_ = false;
+    at_ = code_.size();
+  }
+
+  void Regex() {
+    const std::size_t begin = at_;
+    std::size_t i = at_ + 1;
+    bool inClass = false;
+    while (i < code_.size()) {
+      const char c = code_[i];
+      if (c == '\n' || c == '\r') break;
+      if (c == '\\') {
+        i += 2;
+        continue;
+      }
+      if (c == '[') inClass = true;
+      if (c == ']') inClass = false;
+      if (c == '/' && !inClass) break;
+      ++i;
+    }
+    if (i >= code_.size() || code_[i] != '/') {
+      complete_ = false;
+      at_ = i < code_.size() ? i : code_.size();
+      return;
+    }
+    ++i;
+    while (i < code_.size() && IsNamePart(static_cast<unsigned char>(code_[i]))) ++i;
+    at_ = i;
+    Push(Kind::Regex, begin, at_);
+  }
+
+  std::string_view code_;
+  std::size_t at_ = 0;
+  std::vector<Token> tokens_;
+  std::vector<Brace> braces_;
+  std::vector<bool> parens_;
+  bool lastParenWasCondition_ = false;
+  bool lastBraceWasBlock_ = true;
+  bool complete_ = true;
+};
+
+// How far the arguments of new Worker(…) are searched for type "module".
+constexpr std::size_t kWorkerArgumentTokens = 64;
+
+// Reads the statements that name other modules from the tokens.
+class Reader {
+ public:
+  Reader(std::string_view code, const std::vector<Token>& tokens) : code_(code), tokens_(tokens) {}
+
+  void Run(ModuleScan& scan) {
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+      if (tokens_[i].kind != Kind::Name || Property(i) || IsName(i - 1, "as")) continue;
+      const std::string_view name = TextAt(i);
+      if (name == "import") {
+        Import(i, scan);
+      } else if (name == "export") {
+        Export(i, scan);
+      } else if (name == "new") {
+        New(i, scan);
+      }
+    }
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+      const Kind kind = tokens_[i].kind;
+      if ((kind != Kind::String && kind != Kind::Template) || specifierTokens_.contains(i)) continue;
+      scan.strings.push_back({Inside(i), againstModule_.contains(i)});
+    }
+  }
+
+ private:
+  std::string_view TextAt(std::size_t i) const {
+    return i < tokens_.size() ? tokens_[i].span.In(code_) : std::string_view();
+  }
+  bool Is(std::size_t i, Kind kind, std::string_view text) const {
+    return i < tokens_.size() && tokens_[i].kind == kind && TextAt(i) == text;
+  }
+  bool IsPunct(std::size_t i, std::string_view text) const { return Is(i, Kind::Punct, text); }
+  bool IsName(std::size_t i, std::string_view text) const { return Is(i, Kind::Name, text); }
+  bool IsStringAt(std::size_t i) const {
+    return i < tokens_.size() && (tokens_[i].kind == Kind::String || tokens_[i].kind == Kind::Template);
+  }
+  // A statement's own keyword ends every look ahead, so that no token is read
+  // by more than one of them and the reading stays linear.
+  bool StatementStart(std::size_t i) const { return (IsName(i, "import") || IsName(i, "export")) && !IsName(i - 1, "as"); }
+  // A static import or re-export names its module by a string, never a template.
+  bool IsQuotedAt(std::size_t i) const { return i < tokens_.size() && tokens_[i].kind == Kind::String; }
+  bool Property(std::size_t i) const { return i > 0 && (IsPunct(i - 1, ".") || IsPunct(i - 1, "?.")); }
+  Span Inside(std::size_t i) const { return {tokens_[i].span.begin + 1, tokens_[i].span.end - 1}; }
+
+  // `import . meta` starting at i.
+  bool ImportMetaAt(std::size_t i) const { return IsName(i, "import") && IsPunct(i + 1, ".") && IsName(i + 2, "meta"); }
+
+  void Specifier(std::size_t i, SpecifierKind kind, ModuleScan& scan) {
+    ModuleSpecifier specifier{Inside(i), kind, false};
+    if (kind == SpecifierKind::DynamicImport) {
+      specifier.withAttributes = IsPunct(i + 1, ",") && IsPunct(i + 2, "{");
+    } else {
+      specifier.withAttributes = (IsName(i + 1, "with") || IsName(i + 1, "assert")) && IsPunct(i + 2, "{");
+    }
+    specifierTokens_.insert(i);
+    scan.specifiers.push_back(specifier);
+  }
+
+  // From `from` on, skips one `{ … }` list of names, strings and commas;
+  // returns the index after it, or npos when something else stands there.
+  std::size_t SkipNameList(std::size_t at) const {
+    if (!IsPunct(at, "{")) return at;
+    for (++at; at < tokens_.size(); ++at) {
+      if (IsPunct(at, "}")) return at + 1;
+      const Kind kind = tokens_[at].kind;
+      if (StatementStart(at)) return std::string_view::npos;
+      if (kind != Kind::Name && !IsQuotedAt(at) && !IsPunct(at, ",")) return std::string_view::npos;
+    }
+    return std::string_view::npos;
+  }
+
+  // `from "x"` at `at`: the index of the string, or npos.
+  std::size_t FromAt(std::size_t at) const {
+    return IsName(at, "from") && IsQuotedAt(at + 1) ? at + 1 : std::string_view::npos;
+  }
+
+  void Import(std::size_t i, ModuleScan& scan) {
+    if (IsPunct(i + 1, ".")) {
+      if (IsName(i + 2, "meta")) scan.importMeta.push_back({tokens_[i].span.begin, tokens_[i + 2].span.end});
+      return;
+    }
+    if (IsPunct(i + 1, "(")) {
+      if (IsStringAt(i + 2) && (IsPunct(i + 3, ")") || IsPunct(i + 3, ","))) {
+        Specifier(i + 2, SpecifierKind::DynamicImport, scan);
+      } else if (ImportMetaAt(i + 2) && IsPunct(i + 5, ".") && IsName(i + 6, "resolve")) {
+        // import(import.meta.resolve("x")) loads what import("x") loads.
+        if (IsPunct(i + 7, "(") && IsStringAt(i + 8) && IsPunct(i + 9, ")")) {
+          Specifier(i + 8, SpecifierKind::DynamicImport, scan);
+        }
+      } else {
+        ++scan.computedImports;
+      }
+      return;
+    }
+    if (IsQuotedAt(i + 1)) {
+      Specifier(i + 1, SpecifierKind::StaticImport, scan);
+      return;
+    }
+    // import a, { b as c, "d" as e }, * as f from "x"
+    std::size_t at = i + 1;
+    while (at < tokens_.size()) {
+      if (IsName(at, "from") && IsQuotedAt(at + 1)) break;
+      if (StatementStart(at)) return;
+      if (IsPunct(at, "{")) {
+        at = SkipNameList(at);
+        if (at == std::string_view::npos) return;
+        continue;
+      }
+      if (tokens_[at].kind != Kind::Name && !IsPunct(at, ",") && !IsPunct(at, "*")) return;
+      ++at;
+    }
+    const std::size_t string = FromAt(at);
+    if (string != std::string_view::npos) Specifier(string, SpecifierKind::StaticImport, scan);
+  }
+
+  void Export(std::size_t i, ModuleScan& scan) {
+    std::size_t at = i + 1;
+    if (IsPunct(at, "*")) {
+      ++at;
+      if (IsName(at, "as") && (at + 1 < tokens_.size() && (tokens_[at + 1].kind == Kind::Name || IsQuotedAt(at + 1)))) {
+        at += 2;
+      }
+    } else if (IsPunct(at, "{")) {
+      at = SkipNameList(at);
+      if (at == std::string_view::npos) return;
+    } else {
+      return;
+    }
+    const std::size_t string = FromAt(at);
+    if (string != std::string_view::npos) Specifier(string, SpecifierKind::ExportFrom, scan);
+  }
+
+  void New(std::size_t i, ModuleScan& scan) {
+    // new URL("x", import.meta.url)
+    if (IsName(i + 1, "URL") && IsPunct(i + 2, "(") && IsStringAt(i + 3) && IsPunct(i + 4, ",") &&
+        ImportMetaAt(i + 5) && IsPunct(i + 8, ".") && IsName(i + 9, "url")) {
+      againstModule_.insert(i + 3);
+      return;
+    }
+    // new Worker(…, { type: "module" })
+    if (!(IsName(i + 1, "Worker") || IsName(i + 1, "SharedWorker")) || !IsPunct(i + 2, "(")) return;
+    int depth = 0;
+    const std::size_t end = std::min(tokens_.size(), i + kWorkerArgumentTokens);
+    for (std::size_t at = i + 2; at < end; ++at) {
+      if (IsPunct(at, "(")) ++depth;
+      if (IsPunct(at, ")") && --depth == 0) return;
+      if (IsName(at, "type") && IsPunct(at + 1, ":") && IsStringAt(at + 2) &&
+          Inside(at + 2).In(code_) == "module") {
+        ++scan.moduleWorkers;
+        return;
+      }
+    }
+  }
+
+  std::string_view code_;
+  const std::vector<Token>& tokens_;
+  std::unordered_set<std::size_t> specifierTokens_;
+  std::unordered_set<std::size_t> againstModule_;
+};
+
+}  // namespace
+
+ModuleScan ScanModule(std::string_view code) {
+  ModuleScan scan;
+  const std::vector<Token> tokens = Lexer(code).Run(scan.complete);
+  Reader(code, tokens).Run(scan);
+  return scan;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,55 @@
+// What a run learns of the page's ES modules: which addresses are modules,
+// the modules it saved, and what of them a copy cannot carry.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "grab/modules/module_lexer.h"
+#include "primitives/text/text.h"
+
+namespace lumivex {
+
+struct SavedModule {
+  std::string key;    // AddressKey of the address asked for
+  Text url;           // the address asked for
+  Text address;       // the address that answered: what its specifiers resolve against
+  Text localName;
+  Text path;          // the saved file
+  ModuleScan scan;    // of the saved text
+};
+
+// A string of module code naming a file by its extension, and the saved
+// address it was found at (empty: none of the guesses exists).
+struct ModuleFileString {
+  std::size_t module = 0;  // index in ModuleRecord::saved
+  std::size_t string = 0;  // index in the module's scan.strings
+  std::string key;         // AddressKey of the address found; empty when none
+};
+
+// What module code does that a copy opened from disk cannot follow; each is
+// left as it is and counted for the run's status line.
+struct ModuleLimits {
+  int computedImports = 0;     // import(x) of something computed at run time
+  int dataFetches = 0;         // strings naming JSON or WASM files (read by fetch())
+  int attributeImports = 0;    // JSON and CSS module imports
+  int moduleWorkers = 0;
+  int unsaved = 0;             // modules not saved (failed, or past the run's budget)
+  int unreadable = 0;          // modules the lexer could not read to their end
+};
+
+struct ModuleRecord {
+  std::unordered_set<std::string> keys;  // every address met as a module
+  std::vector<SavedModule> saved;        // in the order saved
+  std::unordered_map<std::string, std::size_t> savedIndex;  // key → index in saved
+  std::vector<ModuleFileString> files;   // strings of saved modules that name files
+  ModuleLimits limits;
+  // The page's own import map: specifier → address, in its order.
+  std::vector<std::pair<std::string, std::string>> pageImports;
+  // Whether the page has module scripts of its own (inline ones included).
+  bool pageHasModules = false;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,193 @@
+#include "grab/modules/module_rewrite.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "grab/modules/import_map.h"
+#include "grab/modules/module_graph.h"
+#include "grab/names/address.h"
+#include "grab/names/address_key.h"
+#include "grab/rewrite/edits.h"
+#include "primitives/files/files.h"
+
+namespace lumivex {
+namespace {
+
+// The new texts of one module: the same spans, one text for the saved file
+// and one for its data: address.
+struct ModuleEdits {
+  std::vector<Edit> file;
+  std::vector<Edit> inlined;
+};
+
+std::string Applied(std::string_view code, std::vector<Edit> edits) {
+  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.span.begin < b.span.begin; });
+  std::string out;
+  out.reserve(code.size());
+  std::size_t reached = 0;
+  for (const Edit& edit : edits) {
+    if (edit.span.begin < reached || edit.span.end > code.size()) continue;
+    out.append(code.substr(reached, edit.span.begin - reached));
+    out += edit.replacement;
+    reached = edit.span.end;
+  }
+  out.append(code.substr(reached));
+  return out;
+}
+
+PageBase BaseOf(const Text& address) { return PageBaseFor(DeriveSiteRoot(address), address); }
+
+// `notInlined`: keys of saved modules that are no data: address (code the
+// lexer could not read): a data: module names them by their address.
+void SpecifierEdits(std::string_view code, const SavedModule& module, const RunRecord& record,
+                    const std::unordered_set<std::string>& notInlined, ModuleEdits& edits) {
+  const PageBase base = BaseOf(module.address);
+  for (const ModuleSpecifier& specifier : module.scan.specifiers) {
+    if (specifier.withAttributes) continue;
+    const std::string_view written = specifier.value.In(code);
+    if (const AddressOutcome* saved = SavedModuleFor(written, base, record)) {
+      edits.file.push_back({specifier.value, "./" + std::string(LinkPath(saved->linkFromStylesheet).view())});
+      const Text address = ResolveSpecifier(written, base, record.modules);
+      edits.inlined.push_back({specifier.value, notInlined.contains(AddressKey(address.view()))
+                                                    ? std::string(SplitFragment(address.view()).address)
+                                                    : ModuleKey(*saved)});
+      continue;
+    }
+    // Not saved: an address of the web, which a data: module can still load.
+    if (!IsAddressSpecifier(written) || BeginsWithScheme(written)) continue;
+    const std::string address(ResolveSpecifier(written, base, record.modules).view());
+    if (address.empty()) continue;
+    edits.file.push_back({specifier.value, address});
+    edits.inlined.push_back({specifier.value, address});
+  }
+}
+
+// `files`: the indexes in record.modules.files of this module's strings.
+void FileStringEdits(std::string_view code, std::size_t index, const std::vector<std::size_t>& files,
+                     const RunRecord& record, const PageBase& page, ModuleEdits& edits) {
+  const SavedModule& module = record.modules.saved[index];
+  const PageBase own = BaseOf(module.address);
+  for (const std::size_t f : files) {
+    const ModuleFileString& file = record.modules.files[f];
+    if (file.string >= module.scan.strings.size()) continue;
+    const auto outcome = record.outcomes.find(file.key);
+    if (outcome == record.outcomes.end() || !outcome->second.saved) continue;
+    const ModuleString& string = module.scan.strings[file.string];
+    const std::string_view written = string.value.In(code);
+    // Found in the module's own folder (where that is not the page's), or read
+    // against import.meta.url: relative to the module's saved file, which
+    // lies in the same flat folder.
+    const bool ownFolder =
+        string.againstModule ||
+        (!(own.folderUrl == page.folderUrl) &&
+         AddressKey(ResolveUrl(Text::FromBytesUpToZero(written), own).view()) == file.key &&
+         !written.starts_with('/') && !BeginsWithScheme(written));
+    // "./" keeps it a path where import.meta.resolve() reads it, not a bare specifier.
+    const Text link = ownFolder ? ConcatText("./", LinkPath(outcome->second.linkFromStylesheet))
+                                : outcome->second.linkFromPage;
+    const std::string value = std::string(link.view()) + std::string(SplitFragment(written).fragment);
+    edits.file.push_back({string.value, value});
+    edits.inlined.push_back({string.value, value});
+  }
+}
+
+}  // namespace
+
+std::string ModuleKey(const AddressOutcome& outcome) {
+  // ASCII only: the page's map and the data: modules may be read in different
+  // charsets, and a key must be the same text in both.
+  std::string key;
+  for (const char c : outcome.linkFromPage.view()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || byte <= 0x20 || c == '%') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      key += '%';
+      key += kHex[byte >> 4];
+      key += kHex[byte & 15];
+    } else {
+      key += c;
+    }
+  }
+  // A key must stay a bare specifier: never read as a path or an address.
+  if (key.starts_with('/') || key.starts_with('.') || BeginsWithScheme(key)) key = "module/" + key;
+  return key;
+}
+
+const AddressOutcome* SavedModuleFor(std::string_view specifier, const PageBase& base, const RunRecord& record) {
+  const Text address = ResolveSpecifier(specifier, base, record.modules);
+  if (address.empty()) return nullptr;
+  const std::string key = AddressKey(address.view());
+  if (!record.modules.savedIndex.contains(key)) return nullptr;
+  const auto found = record.outcomes.find(key);
+  if (found == record.outcomes.end() || !found->second.saved) return nullptr;
+  return &found->second;
+}
+
+std::string ImportMetaFor(const std::string& key) { return "globalThis.__lumivexMeta[" + JsonString(key) + "]"; }
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += kDigits[v & 63];
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::vector<InlinedModule> RewriteSavedModules(RunControls& controls, const RunRecord& record,
+                                               const PageBase& page, bool inlining, std::uint64_t maxBytes) {
+  std::vector<InlinedModule> inlined;
+  std::unordered_set<std::string> notInlined;
+  for (const SavedModule& module : record.modules.saved) {
+    if (!module.scan.complete) notInlined.insert(module.key);
+  }
+  std::vector<std::vector<std::size_t>> filesOf(record.modules.saved.size());
+  for (std::size_t f = 0; f < record.modules.files.size(); ++f) {
+    if (record.modules.files[f].module < filesOf.size()) filesOf[record.modules.files[f].module].push_back(f);
+  }
+  for (std::size_t i = 0; i < record.modules.saved.size(); ++i) {
+    const SavedModule& module = record.modules.saved[i];
+    const auto outcome = record.outcomes.find(module.key);
+    if (outcome == record.outcomes.end() || !outcome->second.saved) continue;
+    const Bytes bytes = ReadWholeFile(module.path);
+    const std::string_view code = bytes.view();
+    ModuleEdits edits;
+    if (module.scan.complete) {
+      SpecifierEdits(code, module, record, notInlined, edits);
+      FileStringEdits(code, i, filesOf[i], record, page, edits);
+    }
+    // Code the lexer cannot read stays a plain file, linked as any script.
+    if (inlining && module.scan.complete) {
+      std::vector<Edit> dataEdits = edits.inlined;
+      const std::string key = ModuleKey(outcome->second);
+      for (const Span& meta : module.scan.importMeta) dataEdits.push_back({meta, ImportMetaFor(key)});
+      inlined.push_back({key, "data:text/javascript;base64," + Base64(Applied(code, std::move(dataEdits))),
+                         outcome->second.linkFromPage, module.url, module.address});
+    }
+    if (edits.file.empty()) continue;
+    const EditOutcome written = WriteWithEdits(module.path, code, std::move(edits.file), maxBytes);
+    if (written == EditOutcome::TooLarge) {
+      AppendStatus(controls, ConcatText(module.path, " 链接未改写（改写后超过大小上限）"));
+    } else if (written == EditOutcome::Failed) {
+      AppendStatus(controls, ConcatText(module.path, " 链接未改写（无法写入文件）"));
+    }
+  }
+  return inlined;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,103 @@
+#include "grab/modules/module_shim.h"
+
+#include "grab/modules/import_map.h"
+
+namespace lumivex {
+namespace {
+
+// The fixed part of the script; `saved`, `modules`, `pageFile` and `pageAddress` come before it.
+constexpr const char* kShimBody = R"js(
+var page = document.baseURI;
+var files = {};
+for (var address in saved) files[new URL(saved[address][0], page).href] = saved[address];
+function fileUrl(link) { return new URL(link, page).href; }
+function tryUrl(value, base) { try { return new URL(String(value), base); } catch (e) { return null; } }
+function savedEntry(url) {
+  if (!url) return null;
+  var hash = url.hash; url.hash = "";
+  var entry = saved[url.href] || files[url.href];
+  return entry ? [entry[0], entry[1], hash] : null;
+}
+function find(value, address, file) {
+  return savedEntry(tryUrl(value, address)) || savedEntry(tryUrl(value, file)) ||
+         savedEntry(tryUrl(value, page)) || savedEntry(tryUrl(String(value).replace(/^\/+/, ""), page));
+}
+function meta(address, link) {
+  var file = fileUrl(link);
+  return {
+    url: file,
+    resolve: function (specifier) {
+      var entry = find(specifier, address, file);
+      if (entry) return entry[1] ? entry[0] : fileUrl(entry[0]) + entry[2];
+      var url = tryUrl(specifier, address);
+      return url ? url.href : String(specifier);
+    }
+  };
+}
+var all = globalThis.__lumivexMeta = {};
+for (var i = 0; i < modules.length; ++i) all[modules[i][0]] = meta(modules[i][1], modules[i][2]);
+all[""] = meta(pageAddress, pageFile);
+function local(value, element) {
+  var entry = find(value, pageAddress, page);
+  if (!entry) return value;
+  if (!entry[1]) return fileUrl(entry[0]) + entry[2];
+  // A module script made by code runs the saved module through the map.
+  if (element instanceof HTMLScriptElement && element.type === "module") {
+    return "data:text/javascript," + encodeURIComponent("import " + JSON.stringify(entry[0]) + ";");
+  }
+  return value;
+}
+function noModulePreload(value) { return /(^|\s)modulepreload(\s|$)/i.test(String(value)) ? "" : value; }
+function wrap(proto, name, change) {
+  var d = Object.getOwnPropertyDescriptor(proto, name);
+  if (!d || !d.set) return;
+  Object.defineProperty(proto, name, {
+    configurable: true, enumerable: d.enumerable, get: d.get,
+    set: function (value) { if (change) d.set.call(this, change(value, this)); }
+  });
+}
+wrap(HTMLLinkElement.prototype, "crossOrigin", null);
+wrap(HTMLScriptElement.prototype, "crossOrigin", null);
+wrap(HTMLLinkElement.prototype, "href", local);
+wrap(HTMLScriptElement.prototype, "src", local);
+wrap(HTMLLinkElement.prototype, "rel", noModulePreload);
+var setAttribute = Element.prototype.setAttribute;
+Element.prototype.setAttribute = function (name, value) {
+  var n = String(name).toLowerCase();
+  var link = this instanceof HTMLLinkElement, script = this instanceof HTMLScriptElement;
+  if ((link || script) && n === "crossorigin") return;
+  if ((link && n === "href") || (script && n === "src")) value = local(value, this);
+  if (link && n === "rel") value = noModulePreload(value);
+  return setAttribute.call(this, name, value);
+};
+})();
+)js";
+
+}  // namespace
+
+std::string ModuleShimScript(const std::vector<InlinedModule>& modules, const std::vector<ShimFile>& files,
+                             const Text& pageFile, const Text& pageAddress) {
+  std::string script = "<script>(function () {\nvar saved = {";
+  bool first = true;
+  const auto entry = [&](std::string_view address, std::string_view link, bool module) {
+    script += first ? "\n" : ",\n";
+    first = false;
+    script += JsonString(address) + ": [" + JsonString(link) + ", " + (module ? "1" : "0") + "]";
+  };
+  for (const InlinedModule& module : modules) {
+    entry(module.url.view(), module.key, true);
+    if (!(module.address == module.url)) entry(module.address.view(), module.key, true);
+  }
+  for (const ShimFile& file : files) entry(file.address, file.link, false);
+  script += "};\nvar modules = [";
+  for (std::size_t i = 0; i < modules.size(); ++i) {
+    script += (i == 0 ? "" : ",") + std::string("\n[") + JsonString(modules[i].key) + ", " +
+              JsonString(modules[i].address.view()) + ", " + JsonString(modules[i].linkFromPage.view()) + "]";
+  }
+  script += "];\nvar pageFile = " + JsonString(pageFile.view()) + ";\nvar pageAddress = " +
+            JsonString(pageAddress.view()) + ";";
+  script += kShimBody;
+  return script + "</script>\n";
+}
+
+}  // namespace lumivex

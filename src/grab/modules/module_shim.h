@@ -1,0 +1,32 @@
+// The classic script a copy carries before its import map: what `import.meta`
+// is in each inlined module, and how elements made by the copy's code find
+// the saved files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "grab/modules/module_rewrite.h"
+
+namespace lumivex {
+
+// A saved file that module code may name at run time.
+struct ShimFile {
+  std::string address;  // absolute, as fetched
+  std::string link;     // from the page
+};
+
+// `<script>…</script>`: sets globalThis.__lumivexMeta[key] for every inlined
+// module ("" for the page's own inline module scripts) to an object whose
+// `url` is the module's saved file (made absolute against the page) and whose
+// `resolve(specifier)` reads the specifier against the module's original
+// address and answers the key of a saved module, the saved file of any other
+// saved address, and the absolute address of anything else. It also keeps
+// `crossOrigin` off <link> and <script> elements, points the href and src
+// that code gives them at saved files where it names one (a module script at
+// a small data: module that imports the saved module's key), and drops the
+// modulepreload links that code makes (every saved module is in the map).
+std::string ModuleShimScript(const std::vector<InlinedModule>& modules, const std::vector<ShimFile>& files,
+                             const Text& pageFile, const Text& pageAddress);
+
+}  // namespace lumivex

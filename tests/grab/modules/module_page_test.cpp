@@ -1,0 +1,295 @@
+// A module page copied by a whole run against a local server: the graph
+// followed, each module saved once and rewritten, and the page given its
+// import map (or, without inlining, left to a server of the copy).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "grab/memory_controls.h"
+#include "grab/modules/import_map.h"
+#include "grab/modules/module_page.h"
+#include "grab/modules/module_rewrite.h"
+#include "grab/run_driver.h"
+#include "support/quick_run.h"
+#include "support/scoped_env.h"
+#include "support/test_server.h"
+
+namespace lumivex {
+namespace {
+
+using test::ReadFileContents;
+
+// The site of one module app: a page in /app/ whose modules import across
+// folders, in a cycle, lazily and by a literal the lexer must not miss.
+const std::map<std::string, std::string> kSite = {
+    {"/app/page.html",
+     "<html><head><link rel=modulepreload href=js/dep.js crossorigin></head><body>\n"
+     "<script type=importmap>{\"imports\": {\"lib\": \"./lib/all.js\"}}</script>\n"
+     "<script type=\"module\" crossorigin integrity=\"sha384-x\" src=\"js/main.js\"></script>\n"
+     "<script type=module>import \"./js/dep.js\"; import o from \"./js/inline-only.js\"; o(import.meta.url);</script>\n"
+     "<script nomodule src=\"js/legacy.js\"></script>\n"
+     "</body></html>"},
+    {"/app/js/main.js",
+     "import { d } from \"./dep.js\";\n"
+     "export * from \"lib\";\n"
+     "const r = /\"/; // a regular expression with a quote\n"
+     "const later = import('./lazy.js');\n"
+     "const chosen = import(name);\n"
+     "import data from './data.json' with { type: 'json' };\n"
+     "const bg = \"img/bg.png\";\n"
+     "const logo = new URL(\"../img/logo.png\", import.meta.url);\n"
+     "const gone = \"img/gone.png\";\n"},
+    {"/app/js/dep.js", "import \"./main.js\";\nexport const d = 1;\n"},
+    {"/app/lib/all.js", "export const a = `${1}`;\n"},
+    {"/app/js/lazy.js", "export default 1;\n"},
+    {"/app/js/inline-only.js", "export default function (u) { return u; }\n"},
+    {"/app/js/legacy.js", "var legacy = 1;\n"},
+    {"/app/js/data.json", "{}"},
+    {"/app/img/bg.png", "PNG-bg"},
+    {"/app/img/logo.png", "PNG-logo"},
+};
+
+std::string Base64Decoded(std::string_view text) {
+  static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned value = 0;
+  int bits = 0;
+  for (const char c : text) {
+    const std::size_t digit = kDigits.find(c);
+    if (digit == std::string::npos) break;
+    value = (value << 6) | static_cast<unsigned>(digit);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((value >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+class ModulePageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& [path, body] : kSite) {
+      const std::string type = path.ends_with(".js") ? "text/javascript" : path.ends_with(".html") ? "text/html" : "application/octet-stream";
+      server.Serve(path, body, type);
+    }
+  }
+
+  RunOutcome Copy(bool inlining) {
+    RunOptions options = test::QuickRunOptions();
+    options.moduleInlining = inlining;
+    JobState job;
+    return RunGrab(controls, job, options);
+  }
+
+  std::string Status() { return controls.StatusText().str(); }
+  std::string Saved(const std::string& name) { return ReadFileContents(home.path() + "/copydata/" + name); }
+
+  test::ScopedHome home;
+  test::TestServer server;
+  std::string mainPage = home.path() + "/copy.html";
+  MemoryControls controls{Text(server.Url("/app/page.html").c_str()), Text(mainPage.c_str())};
+};
+
+TEST_F(ModulePageTest, FollowsTheGraphAndSavesEveryModuleOnceAsAPlainFile) {
+  const RunOutcome outcome = Copy(false);
+  EXPECT_EQ(outcome.failures, 0) << Status();
+
+  for (const auto& [path, body] : kSite) {
+    const std::size_t expected = path == "/app/js/data.json" ? 0 : 1;
+    EXPECT_EQ(server.RequestCount(path), expected) << path;
+  }
+  // The guess in the module's own folder was asked for, said nothing, and failed nothing.
+  EXPECT_EQ(server.RequestCount("/app/js/img/bg.png"), 1u);
+  EXPECT_EQ(Status().find("下载失败"), std::string::npos) << Status();
+  const std::vector<std::string> lines = test::SplitLines(Status());
+  const auto js = std::find(lines.begin(), lines.end(), "开始下载JS文件");
+  const auto images = std::find(lines.begin(), lines.end(), "开始下载IMG图片");
+  EXPECT_EQ(std::vector<std::string>(js + 1, images),
+            (std::vector<std::string>{"js/main.js 下载成功！", "js/legacy.js 下载成功！", "js/dep.js 下载成功！",
+                                      "./js/inline-only.js 下载成功！", "lib 下载成功！",
+                                      "js/lazy.js 下载成功！"}));
+  EXPECT_NE(Status().find("模块代码中离线副本无法跟随、原样保留的：运行时计算的导入 1 处，JSON/CSS 模块导入 1 处\r\n"),
+            std::string::npos)
+      << Status();
+  EXPECT_EQ(Status().find("模块内联"), std::string::npos);
+
+  // Specifiers point at the saved modules beside them; strings at the saved files.
+  EXPECT_EQ(Saved("jsmain.js"),
+            "import { d } from \"./jsdep.js\";\n"
+            "export * from \"./liball.js\";\n"
+            "const r = /\"/; // a regular expression with a quote\n"
+            "const later = import('./jslazy.js');\n"
+            "const chosen = import(name);\n"
+            "import data from './data.json' with { type: 'json' };\n"
+            "const bg = \"copydata/imgbg.png\";\n"
+            "const logo = new URL(\"./imglogo.png\", import.meta.url);\n"
+            "const gone = \"img/gone.png\";\n");
+  EXPECT_EQ(Saved("jsdep.js"), "import \"./jsmain.js\";\nexport const d = 1;\n");
+  const std::string page = ReadFileContents(mainPage);
+  EXPECT_NE(page.find("import \"./copydata/jsdep.js\"; import o from \"./copydata/jsinline-only.js\";"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("{\"imports\":{\"lib\":\"./copydata/liball.js\"}}"), std::string::npos) << page;
+  EXPECT_NE(page.find("<script type=\"module\" src=\"copydata/jsmain.js\">"), std::string::npos) << page;
+}
+
+TEST_F(ModulePageTest, InlinesEveryModuleIntoOneImportMapBeforeTheFirstModuleScript) {
+  const RunOutcome outcome = Copy(true);
+  EXPECT_EQ(outcome.failures, 0) << Status();
+  const std::string page = ReadFileContents(mainPage);
+
+  // The shim script and the map stand before the module preload, the first of them.
+  const std::size_t shim = page.find("<script>(function () {");
+  const std::size_t map = page.find("<script type=\"importmap\">");
+  ASSERT_NE(shim, std::string::npos) << page;
+  ASSERT_NE(map, std::string::npos);
+  EXPECT_LT(shim, map);
+  EXPECT_LT(map, page.find("<link rel=modulepreload"));
+  EXPECT_EQ(page.find("<script type=importmap>"), std::string::npos) << "the page's own map is merged";
+  const std::size_t mapEnd = page.find("</script>", map);
+  EXPECT_EQ(page.find("crossorigin", mapEnd), std::string::npos);
+  EXPECT_EQ(page.find("integrity", mapEnd), std::string::npos);
+  EXPECT_NE(page.find("<script nomodule src=\"copydata/jslegacy.js\">"), std::string::npos);
+
+  const std::size_t json = map + std::string_view("<script type=\"importmap\">").size();
+  const ImportEntries entries = ReadImportMap(page.substr(json, mapEnd - json));
+  ASSERT_FALSE(entries.empty()) << page.substr(json, mapEnd - json);
+  std::map<std::string, std::string> modules;
+  for (const auto& [key, address] : entries) modules[key] = address;
+  EXPECT_EQ(entries.front().first, "lib") << "the page's own entries come first";
+  EXPECT_EQ(modules["lib"], modules["copydata/liball.js"]);
+  for (const char* key : {"copydata/jsmain.js", "copydata/jsdep.js", "copydata/liball.js", "copydata/jslazy.js",
+                          "copydata/jsinline-only.js"}) {
+    ASSERT_TRUE(modules[key].starts_with("data:text/javascript;base64,")) << key;
+  }
+  const std::string main = Base64Decoded(modules["copydata/jsmain.js"].substr(28));
+  EXPECT_NE(main.find("import { d } from \"copydata/jsdep.js\";"), std::string::npos) << main;
+  EXPECT_NE(main.find("export * from \"copydata/liball.js\";"), std::string::npos) << main;
+  EXPECT_NE(main.find("import('copydata/jslazy.js')"), std::string::npos) << main;
+  EXPECT_NE(main.find("new URL(\"./imglogo.png\", globalThis.__lumivexMeta[\"copydata/jsmain.js\"].url)"),
+            std::string::npos)
+      << main;
+  EXPECT_EQ(Base64Decoded(modules["copydata/jsdep.js"].substr(28)),
+            "import \"copydata/jsmain.js\";\nexport const d = 1;\n");
+
+  // Module scripts and preloads load the same data: address as the map's.
+  EXPECT_NE(page.find("src=\"" + modules["copydata/jsmain.js"] + "\""), std::string::npos);
+  EXPECT_NE(page.find("href=" + modules["copydata/jsdep.js"] + ">"), std::string::npos);
+  EXPECT_NE(page.find("import \"copydata/jsdep.js\"; import o from \"copydata/jsinline-only.js\"; "
+                      "o(globalThis.__lumivexMeta[\"\"].url);"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("\"" + server.Url("/app/img/bg.png") + "\": [\"copydata/imgbg.png\", 0]"), std::string::npos);
+  EXPECT_NE(Status().find("模块内联：5 个模块写入网页的导入映射，网页增大 "), std::string::npos) << Status();
+  // The saved files still serve a copy over HTTP.
+  EXPECT_EQ(Saved("jsdep.js"), "import \"./jsmain.js\";\nexport const d = 1;\n");
+}
+
+TEST_F(ModulePageTest, KeepsCodeItCannotReadAsAPlainFileAndSaysSo) {
+  server.Serve("/app/js/lazy.js", "export const broken = `never closed ${1}", "text/javascript");
+  Copy(true);
+  const std::string page = ReadFileContents(mainPage);
+  EXPECT_EQ(page.find("\"copydata/jslazy.js\":"), std::string::npos) << "no data: address for unread code";
+  EXPECT_NE(Status().find("无法读完的模块 1 处"), std::string::npos) << Status();
+  EXPECT_EQ(Saved("jslazy.js"), "export const broken = `never closed ${1}");
+}
+
+TEST_F(ModulePageTest, AGraphPastTheRunBudgetPointsAtTheWebAndIsReported) {
+  RunOptions options = test::QuickRunOptions();
+  options.runByteBudget = kSite.at("/app/page.html").size() + kSite.at("/app/js/main.js").size();
+  JobState job;
+  RunGrab(controls, job, options);
+  EXPECT_NE(Status().find("未保存的模块 4 处"), std::string::npos) << Status();
+  // main.js was saved; what it imports was not, and its data: address loads that from the web.
+  const std::string page = ReadFileContents(mainPage);
+  const std::size_t data = page.find("\"copydata/jsmain.js\":\"data:text/javascript;base64,");
+  ASSERT_NE(data, std::string::npos) << page;
+  const std::size_t begin = page.find("base64,", data) + 7;
+  const std::string main = Base64Decoded(page.substr(begin, page.find('"', begin) - begin));
+  EXPECT_NE(main.find("from \"" + server.Url("/app/js/dep.js") + "\""), std::string::npos) << main;
+}
+
+TEST_F(ModulePageTest, AClassicScriptThatAModuleImportsIsReadAsAModuleToo) {
+  server.Serve("/app/page.html",
+               "<script src=\"js/both.js\"></script><script type=module src=\"js/user.js\"></script>", "text/html");
+  server.Serve("/app/js/both.js", "import \"./deep.js\";\n", "text/javascript");
+  server.Serve("/app/js/user.js", "import \"./both.js\";\n", "text/javascript");
+  server.Serve("/app/js/deep.js", "export {};\n", "text/javascript");
+  Copy(true);
+  EXPECT_EQ(server.RequestCount("/app/js/deep.js"), 1u) << Status();
+  EXPECT_EQ(server.RequestCount("/app/js/both.js"), 1u);
+  const std::string page = ReadFileContents(mainPage);
+  for (const char* key : {"\"copydata/jsboth.js\":\"data:", "\"copydata/jsdeep.js\":\"data:", "\"copydata/jsuser.js\":\"data:"}) {
+    EXPECT_NE(page.find(key), std::string::npos) << key << "\n" << page;
+  }
+}
+
+TEST_F(ModulePageTest, ImportsResolveAgainstTheAddressThatAnswered) {
+  server.Serve("/app/page.html", "<script type=module src=\"js/moved.js\"></script>", "text/html");
+  server.Redirect("/app/js/moved.js", "/app/other/moved.js");
+  server.Serve("/app/other/moved.js", "import \"./near.js\";\n", "text/javascript");
+  server.Serve("/app/other/near.js", "export {};\n", "text/javascript");
+  Copy(false);
+  EXPECT_EQ(server.RequestCount("/app/other/near.js"), 1u) << Status();
+  EXPECT_EQ(server.RequestCount("/app/js/near.js"), 0u);
+  EXPECT_EQ(Saved("jsmoved.js"), "import \"./othernear.js\";\n");
+}
+
+TEST_F(ModulePageTest, KeysStayAsciiWhenThePageHasANameInChinese) {
+  const std::string chinesePage = home.path() + "/首页.html";
+  MemoryControls chinese(Text(server.Url("/app/page.html").c_str()), Text(chinesePage.c_str()));
+  JobState job;
+  RunGrab(chinese, job, test::QuickRunOptions());
+  const std::string page = ReadFileContents(chinesePage);
+  const std::string key = "%E9%A6%96%E9%A1%B5data/jsdep.js";
+  EXPECT_NE(page.find("\"" + key + "\":\"data:"), std::string::npos) << page;
+  EXPECT_NE(page.find("import \"" + key + "\"; import o from"), std::string::npos) << page;
+}
+
+TEST(ModuleLimitsLine, SaysOnlyWhatHappened) {
+  EXPECT_EQ(ModuleLimitsLine({}).str(), "");
+  ModuleLimits limits;
+  limits.dataFetches = 2;
+  limits.moduleWorkers = 1;
+  limits.unsaved = 3;
+  EXPECT_EQ(ModuleLimitsLine(limits).str(),
+            "模块代码中离线副本无法跟随、原样保留的：JSON/WASM 文件 2 处，模块 Worker 1 处，未保存的模块 3 处");
+}
+
+TEST(ImportMapText, ReadsTheImportsAndWritesThemSafely) {
+  struct Case {
+    const char* name;
+    const char* json;
+    ImportEntries entries;
+  };
+  const std::vector<Case> cases = {
+      {"imports among other members", R"({"scopes": {"/a/": {"x": "./y.js"}}, "imports": {"vue": "/v.js", "a/": "./a/"}})",
+       {{"vue", "/v.js"}, {"a/", "./a/"}}},
+      {"escapes and values that are no strings", R"({"imports": {"\u0041\"": "\/x.js", "n": null, "o": {}}})",
+       {{"A\"", "/x.js"}}},
+      {"not JSON", "{imports: {}}", {}},
+      {"cut short", R"({"imports": {"a": "b")", {}},
+      {"a bad escape", R"({"imports": {"a": "\uZZZZ"}})", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadImportMap(c.json), c.entries);
+  }
+  const ImportEntries tricky = {{"</script><b>", "data:text/javascript;base64,QQ=="}};
+  EXPECT_EQ(ImportMapJson(tricky), R"({"imports":{"\u003c/script\u003e\u003cb\u003e":"data:text/javascript;base64,QQ=="}})");
+  EXPECT_EQ(ReadImportMap(ImportMapJson(tricky)), tricky);
+}
+
+TEST(Base64, EncodesEveryTail) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {std::string("\xff\x00\x80", 3), "/wCA"}};
+  for (const auto& [bytes, encoded] : cases) EXPECT_EQ(Base64(bytes), encoded);
+}
+
+}  // namespace
+}  // namespace lumivex
