@@ -3,7 +3,9 @@
 namespace lumivex::cli {
 
 bool KeptWhenQuiet(std::string_view line) {
-  for (const std::string_view outcomeStart : {"共保存", "主页面未保存：", "离线检查：", "……共 "}) {
+  // The outcome, and a stop or the run's time cutting it short.
+  for (const std::string_view outcomeStart :
+       {"共保存", "主页面未保存：", "离线检查：", "……共 ", "已停止：", "超时："}) {
     if (line.starts_with(outcomeStart)) return true;
   }
   // Failures, and what a run could not do: a rewrite refused, a data folder

@@ -219,6 +219,10 @@ TEST(QuietLinesTest, KeepsFailuresAndTheOutcome) {
       {"", false},
       {"说明：离线检查：", false},  // only at the start of a line
       {"引用过多：已记录 250000 个引用，其余引用不再下载", true},
+      {"已停止：未下载 12 个文件", true},
+      {"已停止：共保存 4 个文件，失败 12 个；主页面：/tmp/index.html", true},
+      {"已停止：主页面未保存：已停止", true},
+      {"超时：运行超过 3600 秒，未下载 7 个文件", true},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.line);

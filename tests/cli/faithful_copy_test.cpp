@@ -308,20 +308,6 @@ std::string DecodeEntities(const std::string& value) {
   return decoded;
 }
 
-std::string PercentDecode(const std::string& text) {
-  std::string decoded;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '%' && at + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[at + 2]))) {
-      decoded += static_cast<char>(std::stoi(text.substr(at + 1, 2), nullptr, 16));
-      at += 2;
-    } else {
-      decoded += text[at];
-    }
-  }
-  return decoded;
-}
-
 // "scheme:" in front, as in "http:", "data:" or "mailto:".
 bool HasScheme(const std::string& reference) {
   const std::size_t colon = reference.find(':');
@@ -616,7 +602,7 @@ class PageCopy {
       const std::string base = site.BaseUrl(candidate);
       if (url.size() > base.size() && Lower(url.substr(0, base.size())) == base && url[base.size()] == '/') {
         host = candidate;
-        path = PercentDecode(WithoutQueryAndFragment(url.substr(base.size())));
+        path = PercentDecoded(WithoutQueryAndFragment(url.substr(base.size())));
         return true;
       }
     }
@@ -794,7 +780,7 @@ void ExpectEveryReferenceResolves(const PageCopy& copy) {
             << "to be saved";
         continue;
       }
-      const std::string local = PercentDecode(WithoutQueryAndFragment(value));
+      const std::string local = PercentDecoded(WithoutQueryAndFragment(value));
       if (local.empty()) continue;  // "?query" alone names the file itself
       const fs::path path = local[0] == '/' ? fs::path(local) : fs::path(folder) / local;
       EXPECT_TRUE(fs::is_regular_file(path))
@@ -839,7 +825,9 @@ TEST_P(FaithfulCopyTest, CopyOpensFromDiskExactlyAsTheOriginal) {
   ASSERT_FALSE(copy.run.timedOut) << "lumivex-cli did not finish\n" << copy.run.out;
   // Some pages name missing resources on purpose: saved, with failures (3).
   ASSERT_TRUE(copy.run.exitCode == 0 || copy.run.exitCode == 3) << copy.run.out << copy.run.err;
-  if (page.complete) EXPECT_EQ(copy.run.exitCode, 0) << copy.run.out;
+  if (page.complete) {
+    EXPECT_EQ(copy.run.exitCode, 0) << copy.run.out;
+  }
   const std::string* originalPage = copy.site.Served(Host::Site, page.path);
   ASSERT_NE(originalPage, nullptr);
   ExpectOriginalIntegrityHolds(copy, *originalPage);

@@ -42,6 +42,8 @@ std::string WithCapitalScheme(std::string url) {
   return url;
 }
 
+}  // namespace
+
 std::string PercentDecoded(const std::string& text) {
   std::string decoded;
   for (std::size_t at = 0; at < text.size(); ++at) {
@@ -55,8 +57,6 @@ std::string PercentDecoded(const std::string& text) {
   }
   return decoded;
 }
-
-}  // namespace
 
 FixtureSite::FixtureSite(const std::string& fixtureRoot)
     : site_(std::make_unique<TestServer>()),

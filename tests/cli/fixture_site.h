@@ -78,4 +78,7 @@ ProgramRun CopyWithCli(const FixtureSite& site, const std::string& pageUrl, cons
                        const std::string& home, const std::string& workFolder,
                        const std::vector<std::string>& extraArguments = {});
 
+// `text` with each "%XX" replaced by the byte it stands for.
+std::string PercentDecoded(const std::string& text);
+
 }  // namespace lumivex::test
