@@ -47,6 +47,7 @@ void RecordSrcdocSites(const ScannedPage& page, Span value, const ScanContext& s
   for (ReferenceSite& site : CollectPageReferences(ScanPage(decoded.text), inner)) {
     site.value = InRaw(decoded, site.value);
     for (Span& attribute : site.dropWhenLocal) attribute = InRaw(decoded, attribute);
+    if (site.removeInCopy) site.removeInCopy = InRaw(decoded, *site.removeInCopy);
     ++site.srcdocLevels;
     sites.push_back(std::move(site));
   }
