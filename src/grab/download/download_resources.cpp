@@ -62,7 +62,13 @@ class Passes {
 
   void Reserve(const std::string& key) { plan_.Reserve(key); }
 
+  // A data folder that cannot hold files gets no framed documents either:
+  // nothing is fetched into it or through it.
   void FetchFramedDocuments(const SavedDocument& page) {
+    if (cutOff_ == kCannotWrite) {
+      AppendStatus(controls_, kFramedDocumentsHeader);
+      return;
+    }
     DownloadFramedDocuments(controls_, fetches_, plan_, page, {dataPath_, locations_.dataFolderName}, options_,
                             record_);
   }

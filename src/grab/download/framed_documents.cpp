@@ -81,7 +81,7 @@ void SaveFrame(RunControls& controls, ResourceFetches& fetches, const FrameToFet
 void DownloadFramedDocuments(RunControls& controls, ResourceFetches& fetches, DownloadPlan& plan,
                              const SavedDocument& page, const FramedDocumentPlace& place,
                              const RunOptions& options, RunRecord& record) {
-  AppendStatus(controls, "开始下载框架网页");
+  AppendStatus(controls, kFramedDocumentsHeader);
   std::vector<FrameToFetch> level = FramesOf(page, plan);
   for (int depth = 1; !level.empty(); ++depth) {
     // A level's documents are all fetched at once and reported in order.

@@ -20,6 +20,9 @@ struct FramedDocumentPlace {
   Text dataFolderName;  // its name as the page links it, with its last "/"
 };
 
+// The status line that opens the frames step.
+inline constexpr const char* kFramedDocumentsHeader = "开始下载框架网页";
+
 // Logs "开始下载框架网页"; then, level by level, fetches the http and https
 // documents that the frames of `page` and of the documents already saved
 // name, each address once (an address the plan knows, such as the page

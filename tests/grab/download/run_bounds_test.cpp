@@ -217,7 +217,10 @@ TEST_F(RunBoundsTest, AnUnusableDataFolderFailsEachResource) {
          fs::create_directory_symlink(elsewhere, home.path() + "/copydata");
        }},
   };
-  server.Serve("/site/page.html", "<link rel=stylesheet href=a.css><img src=b.gif><script src=c.js></script>");
+  // A frame too: nothing is fetched into the folder or through its link.
+  server.Serve("/site/page.html",
+               "<link rel=stylesheet href=a.css><img src=b.gif><script src=c.js></script><iframe src=f.html></iframe>");
+  server.Serve("/site/f.html", "<img src=framed.gif>");
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     fs::remove_all(home.path() + "/copydata");
