@@ -8,6 +8,7 @@
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
 #include "grab/scan/ascii.h"
+#include "grab/scan/file_extension.h"
 #include "grab/scan/html_scanner.h"
 #include "primitives/files/files.h"
 
@@ -23,18 +24,6 @@ constexpr std::array kFileExtensions = {"css",  "png",  "gif", "jpg", "jpeg", "w
 // Files a module reads with fetch(): a copy opened from disk cannot serve them.
 constexpr std::array kDataExtensions = {"json", "wasm"};
 constexpr std::array kModuleExtensions = {"js", "mjs"};
-
-std::string ExtensionOf(std::string_view value) {
-  value = value.substr(0, value.find_first_of("?#"));
-  const std::size_t dot = value.rfind('.');
-  if (dot == std::string_view::npos || value.find('/', dot) != std::string_view::npos) return {};
-  return ascii::Lowered(value.substr(dot + 1));
-}
-
-template <std::size_t N>
-bool OneOf(const std::string& extension, const std::array<const char*, N>& list) {
-  return std::any_of(list.begin(), list.end(), [&](const char* known) { return extension == known; });
-}
 
 // A string that may be a path: short, without white space or backslashes.
 bool LooksLikeAPath(std::string_view value) {
@@ -212,10 +201,10 @@ std::vector<FileGuess> ModuleFileGuesses(ModuleRecord& modules, const PageBase& 
       if (string.value.end > code.size()) continue;
       const std::string_view value = string.value.In(code);
       if (!LooksLikeAPath(value)) continue;
-      const std::string extension = ExtensionOf(value);
-      if (OneOf(extension, kDataExtensions)) ++modules.limits.dataFetches;
-      const bool module = OneOf(extension, kModuleExtensions);
-      if (!module && !OneOf(extension, kFileExtensions)) continue;
+      const std::string extension = FileExtensionOf(value);
+      if (IsOneOf(extension, kDataExtensions)) ++modules.limits.dataFetches;
+      const bool module = IsOneOf(extension, kModuleExtensions);
+      if (!module && !IsOneOf(extension, kFileExtensions)) continue;
       if (BeginsWithScheme(value) && !ascii::WordAt(value, 0, "http:") && !ascii::WordAt(value, 0, "https:")) continue;
       FileGuess guess;
       guess.module = m;

@@ -2,9 +2,8 @@
 
 #include <array>
 
-#include "grab/scan/ascii.h"
-
 #include "grab/scan/character_references.h"
+#include "grab/scan/file_extension.h"
 #include "grab/scan/site_recording.h"
 
 namespace lumivex {
@@ -16,16 +15,7 @@ namespace {
 constexpr std::array kShownAsTheyAre = {"png", "gif", "jpg", "jpeg", "webp", "avif", "svg", "ico", "bmp",
                                         "pdf", "mp4", "webm", "ogv", "mp3", "wav", "txt"};
 
-bool IsShownAsItIs(std::string_view value) {
-  value = value.substr(0, value.find_first_of("?#"));
-  const std::size_t dot = value.rfind('.');
-  if (dot == std::string_view::npos || value.find('/', dot) != std::string_view::npos) return false;
-  const std::string extension = ascii::Lowered(value.substr(dot + 1));
-  for (const char* known : kShownAsTheyAre) {
-    if (extension == known) return true;
-  }
-  return false;
-}
+bool IsShownAsItIs(std::string_view value) { return IsOneOf(FileExtensionOf(value), kShownAsTheyAre); }
 
 Pass FramePass(const ScannedPage& page, const HtmlAttribute* src) {
   if (src != nullptr && IsShownAsItIs(CleanedValue(src->value.In(page.text)))) return Pass::Others;

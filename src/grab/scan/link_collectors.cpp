@@ -2,8 +2,8 @@
 // rewritten but never fetched.
 #include <array>
 
-#include "grab/scan/ascii.h"
 #include "grab/scan/collector_parts.h"
+#include "grab/scan/file_extension.h"
 #include "grab/scan/frame_sites.h"
 #include "grab/scan/script_strings.h"
 #include "grab/scan/site_recording.h"
@@ -28,16 +28,7 @@ bool IsResourceLink(const ScannedPage& page, const HtmlTag& tag) {
 }
 
 // A path whose extension is that of a picture, font, stylesheet or media file.
-bool NamesAResourceFile(std::string_view value) {
-  value = value.substr(0, value.find_first_of("?#"));
-  const std::size_t dot = value.rfind('.');
-  if (dot == std::string_view::npos || value.find('/', dot) != std::string_view::npos) return false;
-  const std::string extension = ascii::Lowered(value.substr(dot + 1));
-  for (const char* known : kResourceExtensions) {
-    if (extension == known) return true;
-  }
-  return false;
-}
+bool NamesAResourceFile(std::string_view value) { return IsOneOf(FileExtensionOf(value), kResourceExtensions); }
 
 void RecordSrcset(const ScannedPage& page, const HtmlAttribute* srcset, const ScanContext& scan,
                   Sites& sites) {
