@@ -200,8 +200,7 @@ class Passes {
       reason = kTooMuchData;
     }
     const Text path = ConcatText(dataPath_, fetch.localName);
-    if (reason.empty() && !CommitTemporaryFile(fetched.temporaryPath, path)) reason = kCannotWrite;
-    if (!reason.empty() && !fetched.temporaryPath.empty()) DiscardTemporaryFile(fetched.temporaryPath);
+    reason = KeepFetchedFile(fetched, reason, path);
 
     if (!reason.empty() && fetch.guess) {
       AppendStatus(controls_, GuessNotFoundLine(fetch.reference, reason));
@@ -209,16 +208,11 @@ class Passes {
     }
     AppendStatus(controls_, DownloadLine(fetch.reference, reason));
     if (!reason.empty()) {
-      ++record_.failures;
-      record_.failedList.push_back({fetch.url, reason});
+      record_.RecordFailed(fetch.url, reason);
       if (record_.modules.keys.contains(fetch.key)) ++record_.modules.limits.unsaved;
       return;
     }
-    ++record_.savedFiles;
-    record_.bytesSaved += fetched.size;
-    record_.entryList.Append(fetch.reference);
-    record_.outcomes[fetch.key] = {true, ConcatText(LinkPath(locations_.dataFolderName), fetch.localName),
-                                   fetch.localName};
+    record_.RecordSaved(fetch.key, fetch.reference, fetched.size, locations_.dataFolderName, fetch.localName);
     if (fetch.pass == Pass::Stylesheets) AddStylesheet(fetch, path, fetched.finalUrl);
     if (fetch.pass != Pass::Stylesheets && record_.modules.keys.contains(fetch.key)) {
       AddModule(fetch, path, fetched.finalUrl);
@@ -230,19 +224,12 @@ class Passes {
     if (!cutOff_.empty() || StopOrTimeoutDue()) return false;
     FetchedFile fetched = fetches_.Await(key, url);
     // A guess that does not exist takes no name from the files that do.
-    bool saved = FailureReason(fetched).empty() && record_.bytesSaved + fetched.size <= options_.runByteBudget;
-    const Text localName = saved ? plan_.NameFor(key, url) : Text();
-    const Text path = ConcatText(dataPath_, localName);
-    if (saved) saved = CommitTemporaryFile(fetched.temporaryPath, path);
-    if (!saved) {
-      if (!fetched.temporaryPath.empty()) DiscardTemporaryFile(fetched.temporaryPath);
-      return false;
-    }
+    Text reason = FailureReason(fetched);
+    if (reason.empty() && record_.bytesSaved + fetched.size > options_.runByteBudget) reason = kTooMuchData;
+    const Text localName = reason.empty() ? plan_.NameFor(key, url) : Text();
+    if (!KeepFetchedFile(fetched, reason, ConcatText(dataPath_, localName)).empty()) return false;
     AppendStatus(controls_, DownloadLine(reported, ""));
-    ++record_.savedFiles;
-    record_.bytesSaved += fetched.size;
-    record_.entryList.Append(reported);
-    record_.outcomes[key] = {true, ConcatText(LinkPath(locations_.dataFolderName), localName), localName};
+    record_.RecordSaved(key, reported, fetched.size, locations_.dataFolderName, localName);
     record_.Changed();
     return true;
   }

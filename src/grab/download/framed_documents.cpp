@@ -51,19 +51,14 @@ void SaveFrame(RunControls& controls, ResourceFetches& fetches, const FrameToFet
   Text reason = FailureReason(fetched);
   if (reason.empty() && record.bytesSaved + fetched.size > options.runByteBudget) reason = kTooMuchData;
   const Text path = ConcatText(place.dataPath, frame.name);
-  if (reason.empty() && !CommitTemporaryFile(fetched.temporaryPath, path)) reason = kCannotWrite;
-  if (!reason.empty() && !fetched.temporaryPath.empty()) DiscardTemporaryFile(fetched.temporaryPath);
+  reason = KeepFetchedFile(fetched, reason, path);
   AppendStatus(controls, DownloadLine(frame.reference, reason));
   if (!reason.empty()) {
-    ++record.failures;
-    record.failedList.push_back({frame.url, reason});
+    record.RecordFailed(frame.url, reason);
     record.Changed();
     return;
   }
-  ++record.savedFiles;
-  record.bytesSaved += fetched.size;
-  record.entryList.Append(frame.reference);
-  record.outcomes[frame.key] = {true, ConcatText(LinkPath(place.dataFolderName), frame.name), frame.name};
+  record.RecordSaved(frame.key, frame.reference, fetched.size, place.dataFolderName, frame.name);
   record.Changed();
 
   SavedDocument document;

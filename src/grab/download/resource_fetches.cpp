@@ -1,5 +1,7 @@
 #include "grab/download/resource_fetches.h"
 
+#include "grab/download/download_report.h"
+
 #include "primitives/files/files.h"
 
 namespace lumivex {
@@ -72,6 +74,12 @@ void ResourceFetches::CancelAll() {
   started_.clear();
   waitingOrder_.clear();
   waiting_.clear();
+}
+
+Text KeepFetchedFile(const FetchedFile& fetched, Text reason, const Text& path) {
+  if (reason.empty() && !CommitTemporaryFile(fetched.temporaryPath, path)) reason = kCannotWrite;
+  if (!reason.empty() && !fetched.temporaryPath.empty()) DiscardTemporaryFile(fetched.temporaryPath);
+  return reason;
 }
 
 }  // namespace lumivex

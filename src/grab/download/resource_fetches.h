@@ -53,4 +53,9 @@ class ResourceFetches {
   std::unordered_map<std::string, Text> waiting_;     // requested and not handed over: key → address
 };
 
+// Moves the body of `fetched` to `path` unless `reason` already says why it
+// is not kept; returns why it was not kept (empty: it was). A body not kept
+// has its temporary file removed.
+Text KeepFetchedFile(const FetchedFile& fetched, Text reason, const Text& path);
+
 }  // namespace lumivex

@@ -50,6 +50,14 @@ struct RunRecord {
   std::vector<SavedDocument> documents;  // framed documents, in the order they were saved
   ModuleRecord modules;     // the page's ES modules
 
+  // A file saved in the data folder (linked as `dataFolderName` + `localName`
+  // from the page, `localName` from a stylesheet): counted, and listed under
+  // `reference` as the log shows it.
+  void RecordSaved(const std::string& key, const Text& reference, std::uint64_t bytes,
+                   const Text& dataFolderName, const Text& localName);
+  // A fetch that failed: counted, and listed with its reason after the summary.
+  void RecordFailed(const Text& url, const Text& reason);
+
   // The outcome of the address a site of `document` names; nullptr when none.
   const AddressOutcome* OutcomeFor(const SavedDocument& document, const ReferenceSite& site) const;
 };
