@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "grab/modules/module_lexer.h"
+#include "grab/scan/module_lexer.h"
 
 namespace lumivex {
 namespace {

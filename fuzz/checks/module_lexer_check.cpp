@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "grab/modules/import_map.h"
-#include "grab/modules/module_lexer.h"
+#include "grab/scan/module_lexer.h"
 
 namespace lumivex::fuzz {
 namespace {

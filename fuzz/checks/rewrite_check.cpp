@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "grab/memory_controls.h"
+#include "grab/run/memory_controls.h"
 #include "grab/names/address_key.h"
 #include "grab/names/local_names.h"
 #include "grab/rewrite/edits.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "grab/run_options.h"
+#include "grab/run/run_options.h"
 
 namespace lumivex::cli {
 

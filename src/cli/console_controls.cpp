@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/quiet_lines.h"
-#include "grab/progress_report.h"
+#include "grab/run/progress_report.h"
 
 namespace lumivex::cli {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "grab/memory_controls.h"
+#include "grab/run/memory_controls.h"
 
 namespace lumivex::cli {
 

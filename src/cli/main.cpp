@@ -11,7 +11,7 @@
 #include "cli/output_path.h"
 #include "cli/stop_signals.h"
 #include "grab/run_driver.h"
-#include "grab/save_locations.h"
+#include "grab/run/save_locations.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "cli/offline_report.h"
 
-#include "grab/control_bytes.h"
+#include "grab/run/control_bytes.h"
 
 namespace lumivex::cli {
 

@@ -6,14 +6,14 @@
 #include "grab/download/download_resources.h"
 #include "grab/download/list_files.h"
 #include "grab/download/main_page.h"
-#include "grab/failure_list.h"
+#include "grab/run/failure_list.h"
 #include "grab/modules/module_graph.h"
 #include "grab/modules/module_page.h"
 #include "grab/names/address.h"
 #include "grab/offline_check.h"
-#include "grab/progress_report.h"
+#include "grab/run/progress_report.h"
 #include "grab/rewrite/rewrite.h"
-#include "grab/save_locations.h"
+#include "grab/run/save_locations.h"
 #include "grab/scan/document_base.h"
 
 namespace lumivex {

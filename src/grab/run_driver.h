@@ -4,24 +4,13 @@
 #include <atomic>
 #include <vector>
 
-#include "grab/download/failed_reference.h"
-#include "grab/job_state.h"
-#include "grab/run_controls.h"
-#include "grab/run_options.h"
+#include "grab/offline_check.h"
+#include "grab/run/failed_reference.h"
+#include "grab/run/job_state.h"
+#include "grab/run/run_controls.h"
+#include "grab/run/run_options.h"
 
 namespace lumivex {
-
-// The finished copy read back: every reference in the saved page and
-// stylesheets is a local file that exists, one that is missing, or an address
-// on the network.
-struct OfflineCheck {
-  int local = 0;
-  std::vector<Text> missing;  // the links as they stand in the copy
-  std::vector<Text> network;  // resources the copy still loads from the network, as they stand
-  // Absolute addresses of hyperlinks (<a href>, <form action> …): followed
-  // by the reader, never loaded with the page, so nothing the copy lacks.
-  std::vector<Text> links;
-};
 
 struct RunOutcome {
   bool mainPageSaved = false;  // the page was fetched with a 2xx status and written

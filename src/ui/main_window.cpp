@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "grab/names/address.h"
-#include "grab/save_locations.h"
+#include "grab/run/save_locations.h"
 #include "ui/address_input.h"
 #include "ui/failure_lines.h"
 #include "ui/message_box.h"

@@ -12,9 +12,9 @@
 #include <QString>
 #include <QWidget>
 
-#include "grab/job_state.h"
+#include "grab/run/job_state.h"
 #include "grab/run_driver.h"
-#include "grab/run_options.h"
+#include "grab/run/run_options.h"
 #include "ui/save_path_dialog.h"
 #include "ui/window_layout.h"
 #include "ui/window_run_controls.h"

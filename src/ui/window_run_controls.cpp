@@ -13,7 +13,7 @@
 #include <QSocketNotifier>
 #include <QTextCursor>
 
-#include "grab/progress_report.h"
+#include "grab/run/progress_report.h"
 #include "ui/text_conversion.h"
 
 namespace lumivex::ui {

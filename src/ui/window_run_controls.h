@@ -19,7 +19,7 @@
 #include <mutex>
 #include <thread>
 
-#include "grab/run_controls.h"
+#include "grab/run/run_controls.h"
 
 class QLabel;
 class QLineEdit;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "grab/memory_controls.h"
-#include "grab/save_locations.h"
+#include "grab/run/memory_controls.h"
+#include "grab/run/save_locations.h"
 #include "primitives/files/files.h"
 #include "support/quick_run.h"
 #include "support/scoped_env.h"

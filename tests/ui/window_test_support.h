@@ -14,7 +14,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "grab/run_options.h"
+#include "grab/run/run_options.h"
 #include "support/quick_run.h"
 #include "support/scoped_env.h"
 #include "support/test_server.h"

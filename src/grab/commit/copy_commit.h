@@ -17,7 +17,7 @@
 // first move tells the two apart and names the page and its data folder).
 #pragma once
 
-#include "grab/job_state.h"
+#include "grab/run/job_state.h"
 
 namespace lumivex {
 

@@ -3,7 +3,7 @@
 // the run writes into.
 #pragma once
 
-#include "grab/run_controls.h"
+#include "grab/run/run_controls.h"
 
 namespace lumivex {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "grab/download/main_page.h"
-#include "grab/download/run_cut_off.h"
-#include "grab/download/run_record.h"
+#include "grab/run/run_cut_off.h"
+#include "grab/run/run_record.h"
 
 namespace lumivex {
 

@@ -5,9 +5,9 @@
 
 #include "grab/download/download_plan.h"
 #include "grab/download/resource_fetches.h"
-#include "grab/download/run_record.h"
-#include "grab/run_controls.h"
-#include "grab/run_options.h"
+#include "grab/run/run_record.h"
+#include "grab/run/run_controls.h"
+#include "grab/run/run_options.h"
 
 namespace lumivex {
 

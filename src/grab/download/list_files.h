@@ -3,7 +3,7 @@
 // runs at once never mix their lines.
 #pragma once
 
-#include "grab/download/run_record.h"
+#include "grab/run/run_record.h"
 
 namespace lumivex {
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "grab/download/run_cut_off.h"
-#include "grab/job_state.h"
-#include "grab/run_controls.h"
-#include "grab/run_options.h"
+#include "grab/run/run_cut_off.h"
+#include "grab/run/job_state.h"
+#include "grab/run/run_controls.h"
+#include "grab/run/run_options.h"
 #include "primitives/fetch/fetch_session.h"
 
 namespace lumivex {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "grab/download/run_record.h"
+#include "grab/run/run_record.h"
 #include "grab/names/resolve.h"
 #include "grab/scan/collectors.h"
 

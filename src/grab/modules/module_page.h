@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "grab/download/run_record.h"
-#include "grab/run_controls.h"
+#include "grab/run/run_record.h"
+#include "grab/run/run_controls.h"
 
 namespace lumivex {
 

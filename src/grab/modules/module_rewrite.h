@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "grab/download/run_record.h"
-#include "grab/run_controls.h"
+#include "grab/run/run_record.h"
+#include "grab/run/run_controls.h"
 
 namespace lumivex {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "grab/download/run_record.h"
-#include "grab/run_controls.h"
+#include "grab/run/run_record.h"
+#include "grab/run/run_controls.h"
 
 namespace lumivex {
 

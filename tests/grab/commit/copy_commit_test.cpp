@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "grab/save_locations.h"
+#include "grab/run/save_locations.h"
 #include "support/temp_dir.h"
 
 namespace lumivex {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "grab/memory_controls.h"
+#include "grab/run/memory_controls.h"
 #include "grab/run_driver.h"
 #include "support/quick_run.h"
 #include "support/scoped_env.h"

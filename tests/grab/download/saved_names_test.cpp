@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "grab/memory_controls.h"
+#include "grab/run/memory_controls.h"
 #include "grab/names/short_hash.h"
 #include "grab/run_driver.h"
 #include "support/quick_run.h"

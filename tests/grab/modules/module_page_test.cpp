@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "grab/memory_controls.h"
+#include "grab/run/memory_controls.h"
 #include "grab/modules/import_map.h"
 #include "grab/modules/module_page.h"
 #include "grab/modules/module_rewrite.h"

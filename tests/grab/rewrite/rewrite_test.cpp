@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "grab/memory_controls.h"
+#include "grab/run/memory_controls.h"
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
 #include "grab/rewrite/edits.h"

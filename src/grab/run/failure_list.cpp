@@ -1,4 +1,4 @@
-#include "grab/failure_list.h"
+#include "grab/run/failure_list.h"
 
 namespace lumivex {
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "grab/download/failed_reference.h"
-#include "grab/modules/module_record.h"
+#include "grab/run/failed_reference.h"
+#include "grab/run/module_record.h"
 #include "grab/names/resolve.h"
 #include "grab/scan/collectors.h"
 

@@ -1,4 +1,4 @@
-#include "grab/save_locations.h"
+#include "grab/run/save_locations.h"
 
 #include <cstdint>
 #include <filesystem>

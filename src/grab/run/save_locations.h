@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "grab/job_state.h"
-#include "grab/run_controls.h"
+#include "grab/run/job_state.h"
+#include "grab/run/run_controls.h"
 
 namespace lumivex {
 

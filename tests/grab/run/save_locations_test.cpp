@@ -1,4 +1,4 @@
-#include "grab/save_locations.h"
+#include "grab/run/save_locations.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "grab/memory_controls.h"
+#include "grab/run/memory_controls.h"
 #include "primitives/files/files.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "grab/progress_report.h"
+#include "grab/run/progress_report.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // What the module lexer reads out of module code: one table per behaviour.
-#include "grab/modules/module_lexer.h"
+#include "grab/scan/module_lexer.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "grab/run_options.h"
+#include "grab/run/run_options.h"
 #include "primitives/text/text.h"
 
 namespace lumivex {

@@ -1,6 +1,6 @@
-#include "grab/run_controls.h"
+#include "grab/run/run_controls.h"
 
-#include "grab/control_bytes.h"
+#include "grab/run/control_bytes.h"
 
 namespace lumivex {
 

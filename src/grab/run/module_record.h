@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "grab/modules/module_lexer.h"
+#include "grab/scan/module_lexer.h"
 #include "primitives/text/text.h"
 
 namespace lumivex {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "grab/download/failed_reference.h"
+#include "grab/run/failed_reference.h"
 
 namespace lumivex {
 

@@ -1,4 +1,4 @@
-#include "grab/download/run_cut_off.h"
+#include "grab/run/run_cut_off.h"
 
 namespace lumivex {
 

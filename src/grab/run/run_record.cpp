@@ -1,4 +1,4 @@
-#include "grab/download/run_record.h"
+#include "grab/run/run_record.h"
 
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"

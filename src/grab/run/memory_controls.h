@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "grab/run_controls.h"
+#include "grab/run/run_controls.h"
 
 namespace lumivex {
 

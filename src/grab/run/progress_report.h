@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "grab/download/run_record.h"
-#include "grab/run_controls.h"
+#include "grab/run/run_record.h"
+#include "grab/run/run_controls.h"
 #include "primitives/fetch/fetch_session.h"
 
 namespace lumivex {

@@ -5,7 +5,7 @@
 // step: a read never sees a value half-written.
 #pragma once
 
-#include "grab/run_progress.h"
+#include "grab/run/run_progress.h"
 #include "primitives/text/text.h"
 
 namespace lumivex {

@@ -1,4 +1,4 @@
-#include "grab/control_bytes.h"
+#include "grab/run/control_bytes.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "grab/modules/module_lexer.h"
+#include "grab/scan/module_lexer.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "grab/memory_controls.h"
+#include "grab/run/memory_controls.h"
 
 namespace lumivex {
 

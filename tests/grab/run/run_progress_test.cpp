@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "grab/failure_list.h"
-#include "grab/memory_controls.h"
-#include "grab/progress_report.h"
+#include "grab/run/failure_list.h"
+#include "grab/run/memory_controls.h"
+#include "grab/run/progress_report.h"
 #include "grab/run_driver.h"
 #include "support/quick_run.h"
 #include "support/scoped_env.h"
