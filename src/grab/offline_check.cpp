@@ -5,6 +5,7 @@
 #include "grab/names/address.h"
 #include "grab/scan/collectors.h"
 #include "primitives/files/files.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {
@@ -14,9 +15,8 @@ namespace fs = std::filesystem;
 std::string PercentDecoded(std::string_view text) {
   std::string decoded;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      decoded += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+    if (text[i] == '%' && i + 2 < text.size() && ascii::IsHexDigit(text[i + 1]) && ascii::IsHexDigit(text[i + 2])) {
+      decoded += static_cast<char>(ascii::HexValue(text[i + 1]) * 16 + ascii::HexValue(text[i + 2]));
       i += 2;
     } else {
       decoded += text[i];

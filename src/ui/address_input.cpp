@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "primitives/text/ascii.h"
+
 namespace lumivex::ui {
 namespace {
 
@@ -9,14 +11,7 @@ namespace {
 // there is none.
 std::size_t WebSchemeLength(std::string_view address) {
   for (const std::string_view scheme : {"http://", "https://"}) {
-    if (address.size() < scheme.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < scheme.size() && same; ++i) {
-      const char c = address[i];
-      const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-      same = lower == scheme[i];
-    }
-    if (same) return scheme.size();
+    if (ascii::StartsWithIgnoringCase(address, scheme)) return scheme.size();
   }
   return 0;
 }

@@ -3,9 +3,9 @@
 #include "grab/download/download_report.h"
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
-#include "grab/scan/ascii.h"
 #include "grab/scan/document_base.h"
 #include "primitives/files/files.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "primitives/text/ascii.h"
+
 namespace lumivex {
 namespace {
 
@@ -54,10 +56,7 @@ class JsonReader {
           for (int digit = 0; digit < 4; ++digit, ++at_) {
             if (at_ >= text_.size()) return false;
             const char h = text_[at_];
-            const int value = h >= '0' && h <= '9'   ? h - '0'
-                              : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                              : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                                     : -1;
+            const int value = ascii::HexValue(h);
             if (value < 0) return false;
             code = code * 16 + static_cast<unsigned>(value);
           }

@@ -7,10 +7,10 @@
 #include "grab/modules/import_map.h"
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
-#include "grab/scan/ascii.h"
 #include "grab/scan/file_extension.h"
 #include "grab/scan/html_scanner.h"
 #include "primitives/files/files.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {

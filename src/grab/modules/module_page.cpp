@@ -11,9 +11,9 @@
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
 #include "grab/rewrite/edits.h"
-#include "grab/scan/ascii.h"
 #include "grab/scan/html_scanner.h"
 #include "primitives/files/files.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {

@@ -1,6 +1,6 @@
 #include "grab/names/address.h"
 
-#include <cctype>
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {
@@ -35,10 +35,10 @@ Text DeriveSiteRoot(const Text& address) {
 bool BeginsWithScheme(std::string_view value) {
   const std::size_t colon = value.find(':');
   if (colon == std::string_view::npos || colon == 0) return false;
-  if (!std::isalpha(static_cast<unsigned char>(value[0]))) return false;
+  if (!ascii::IsAlpha(value[0])) return false;
   for (std::size_t i = 1; i < colon; ++i) {
-    const unsigned char c = static_cast<unsigned char>(value[i]);
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    const char c = value[i];
+    if (!ascii::IsAlnum(c) && c != '+' && c != '-' && c != '.') return false;
   }
   return true;
 }

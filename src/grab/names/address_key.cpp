@@ -1,5 +1,7 @@
 #include "grab/names/address_key.h"
 
+#include "primitives/text/ascii.h"
+
 namespace lumivex {
 
 WithFragment SplitFragment(std::string_view reference) {
@@ -15,7 +17,7 @@ std::string AddressKey(std::string_view absoluteUrl) {
   std::size_t hostEnd = key.find_first_of("/?", schemeEnd + 3);
   if (hostEnd == std::string::npos) hostEnd = key.size();
   for (std::size_t i = 0; i < hostEnd; ++i) {
-    if (key[i] >= 'A' && key[i] <= 'Z') key[i] = static_cast<char>(key[i] - 'A' + 'a');
+    key[i] = ascii::Lower(key[i]);
   }
   return key;
 }

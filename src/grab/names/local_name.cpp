@@ -5,6 +5,7 @@
 
 #include "grab/names/resolve.h"
 #include "grab/names/short_hash.h"
+#include "primitives/text/ascii.h"
 #include "primitives/text/char_units.h"
 
 namespace lumivex {
@@ -99,17 +100,6 @@ std::size_t ExtensionStart(std::string_view file) {
   return dot == std::string_view::npos || dot == 0 ? file.size() : dot;
 }
 
-bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
-  if (text.size() < ending.size()) return false;
-  const std::string_view end = text.substr(text.size() - ending.size());
-  for (std::size_t i = 0; i < ending.size(); ++i) {
-    char byte = end[i];
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-    if (byte != ending[i]) return false;
-  }
-  return true;
-}
-
 // The extension the kind must end in, appended after the address's own
 // (".php" + ".css") when the name does not end in it, letter case ignored.
 void EndInExtensionOfKind(std::string& name, NameKind kind) {
@@ -117,7 +107,7 @@ void EndInExtensionOfKind(std::string& name, NameKind kind) {
                                      : kind == NameKind::document ? ".html"
                                                                   : "";
   if (required.empty()) return;
-  if (!EndsWithIgnoringCase(name, required)) name.append(required);
+  if (!ascii::EndsWithIgnoringCase(name, required)) name.append(required);
   // The extension alone is a hidden file with no name before its extension.
   if (name.size() == required.size()) name.insert(0, "_");
 }
@@ -127,15 +117,12 @@ void EndInExtensionOfKind(std::string& name, NameKind kind) {
 // there; "_" in front makes it an ordinary name.
 bool NamesADevice(std::string_view name) {
   std::string base(name.substr(0, name.find('.')));
-  for (char& byte : base) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-  }
+  for (char& byte : base) byte = ascii::Upper(byte);
   static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
   for (const std::string_view device : kPlain) {
     if (base == device) return true;
   }
-  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '0' &&
-         base[3] <= '9';
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && ascii::IsDigit(base[3]);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "primitives/text/ascii.h"
 #include "primitives/text/char_units.h"
 
 namespace lumivex {
@@ -18,8 +19,6 @@ locale_t UnicodeLocale() {
   static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   return locale;
 }
-
-char ToLowerAscii(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte; }
 
 char32_t DecodeUtf8(std::string_view unit) {
   const auto byte = [&](std::size_t at) { return static_cast<char32_t>(static_cast<unsigned char>(unit[at])); };
@@ -58,7 +57,7 @@ std::string FoldUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t unit = units::Utf8UnitLength(text, at);
     if (unit == 1 || locale == static_cast<locale_t>(0)) {
-      for (std::size_t k = 0; k < unit; ++k) folded += ToLowerAscii(text[at + k]);
+      for (std::size_t k = 0; k < unit; ++k) folded += ascii::Lower(text[at + k]);
     } else {
       const auto c = static_cast<wint_t>(DecodeUtf8(text.substr(at, unit)));
       AppendUtf8(folded, static_cast<char32_t>(towlower_l(towupper_l(c, locale), locale)));
@@ -95,9 +94,7 @@ std::string GbkToUtf8(std::string_view text) {
 
 std::string FoldedName(std::string_view name, CodePage charset) {
   if (std::all_of(name.begin(), name.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
-    std::string folded(name);
-    for (char& byte : folded) byte = ToLowerAscii(byte);
-    return folded;
+    return ascii::Lowered(name);
   }
   return FoldUtf8(charset == CodePage::DoubleByte ? GbkToUtf8(name) : std::string(name));
 }

@@ -1,10 +1,11 @@
 #include "grab/names/text_prefix.h"
 
+#include "primitives/text/ascii.h"
+
 namespace lumivex {
 
 bool BeginsWithIgnoringCase(const Text& text, const Text& prefix) {
-  if (TextLength(prefix) > TextLength(text)) return false;
-  return TextEquals(ToLowerCase(LeftPart(text, TextLength(prefix))), ToLowerCase(prefix));
+  return ascii::StartsWithIgnoringCase(text.view(), prefix.view());
 }
 
 }  // namespace lumivex

@@ -4,13 +4,10 @@
 #include <optional>
 
 #include "grab/scan/named_character_references.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {
-
-bool IsAsciiAlphanumeric(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
 
 void AppendUtf8(std::string& out, char32_t code) {
   if (code < 0x80) {
@@ -56,15 +53,9 @@ Reference Numeric(std::string_view rest) {
   std::uint32_t value = 0;
   for (; at < rest.size(); ++at) {
     const char c = rest[at];
-    std::uint32_t digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<std::uint32_t>(c - '0');
-    } else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-      digit = static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
-    } else {
-      break;
-    }
-    value = value > 0x10FFFF ? value : value * (hex ? 16 : 10) + digit;  // past the range it stays past
+    const int digit = hex ? ascii::HexValue(c) : ascii::IsDigit(c) ? c - '0' : -1;
+    if (digit < 0) break;
+    value = value > 0x10FFFF ? value : value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);  // past the range it stays past
   }
   if (at == digitsStart) return {};
   if (at < rest.size() && rest[at] == ';') ++at;
@@ -78,13 +69,13 @@ Reference Numeric(std::string_view rest) {
 // name without ";" that "=" or a letter or digit follows is no reference.
 Reference Named(std::string_view rest) {
   std::size_t run = 0;
-  while (run < rest.size() && run < kLongestReferenceName && IsAsciiAlphanumeric(rest[run])) ++run;
+  while (run < rest.size() && run < kLongestReferenceName && ascii::IsAlnum(rest[run])) ++run;
   if (run < rest.size() && rest[run] == ';') ++run;
   for (std::size_t length = run; length > 0; --length) {
     const std::optional<std::string_view> text = NamedReferenceText(rest.substr(0, length));
     if (!text) continue;
     if (rest[length - 1] != ';' && length < rest.size() &&
-        (rest[length] == '=' || IsAsciiAlphanumeric(rest[length]))) {
+        (rest[length] == '=' || ascii::IsAlnum(rest[length]))) {
       return {};
     }
     return {std::string(*text), length};
@@ -95,7 +86,7 @@ Reference Named(std::string_view rest) {
 Reference ReferenceAt(std::string_view rest) {
   if (rest.empty()) return {};
   if (rest[0] == '#') return Numeric(rest);
-  if (!IsAsciiAlphanumeric(rest[0])) return {};
+  if (!ascii::IsAlnum(rest[0])) return {};
   return Named(rest);
 }
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "grab/scan/ascii.h"
 #include "grab/scan/html_scanner.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "grab/scan/ascii.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {
@@ -11,8 +11,7 @@ using ascii::IsSpace;
 using ascii::WordAt;
 
 bool IsNameByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || static_cast<unsigned char>(c) >= 0x80;
+  return ascii::IsAlnum(c) || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 class CssScanner {

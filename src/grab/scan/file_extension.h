@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "grab/scan/ascii.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 

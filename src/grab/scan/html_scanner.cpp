@@ -1,14 +1,12 @@
 #include "grab/scan/html_scanner.h"
 
-#include "grab/scan/ascii.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {
 
 using ascii::IsSpace;
 using ascii::Lower;
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Position just after the first `marker` at or after `from`; the end of the
 // text when there is none.
@@ -47,7 +45,7 @@ class Scanner {
       at_ = After(text_, at_ + 2, ">");
       return;
     }
-    if (at_ + 1 < text_.size() && IsLetter(text_[at_ + 1])) return ReadStartTag();
+    if (at_ + 1 < text_.size() && ascii::IsAlpha(text_[at_ + 1])) return ReadStartTag();
     ++at_;  // a "<" that starts nothing
   }
 

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "grab/scan/ascii.h"
 #include "grab/scan/site_recording.h"
 #include "grab/scan/srcset.h"
 #include "grab/scan/value_reading.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {

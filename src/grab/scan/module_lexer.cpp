@@ -4,6 +4,8 @@
 #include <array>
 #include <unordered_set>
 
+#include "primitives/text/ascii.h"
+
 namespace lumivex {
 namespace {
 
@@ -23,10 +25,10 @@ struct Token {
 };
 
 bool IsNameStart(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
+  return ascii::IsAlpha(static_cast<char>(c)) || c == '_' || c == '$' || c >= 0x80;
 }
-bool IsNamePart(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsNamePart(unsigned char c) { return IsNameStart(c) || ascii::IsDigit(static_cast<char>(c)); }
+bool IsDigit(unsigned char c) { return ascii::IsDigit(static_cast<char>(c)); }
 
 // Keywords after which an expression starts: a "/" there opens a regular expression.
 bool KeywordBeforeExpression(std::string_view name) {

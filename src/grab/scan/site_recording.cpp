@@ -1,9 +1,9 @@
 #include "grab/scan/site_recording.h"
 
-#include "grab/scan/ascii.h"
 #include "grab/scan/css_scanner.h"
 #include "grab/scan/value_reading.h"
 #include "primitives/files/files.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 bool NamesNothing(const std::string& written) {

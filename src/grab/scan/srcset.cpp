@@ -1,6 +1,6 @@
 #include "grab/scan/srcset.h"
 
-#include "grab/scan/ascii.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 std::vector<Span> SrcsetCandidates(std::string_view text, Span value) {

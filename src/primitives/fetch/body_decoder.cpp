@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "primitives/text/ascii.h"
 
 namespace lumivex::detail {
 namespace {
@@ -12,12 +13,9 @@ constexpr int kZlibWindowBits = 15;
 constexpr int kRawDeflateWindowBits = -15;
 
 std::string Folded(std::string_view value) {
-  const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-  const auto begin = std::find_if(value.begin(), value.end(), notSpace);
-  const auto end = std::find_if(value.rbegin(), value.rend(), notSpace).base();
-  std::string folded;
-  for (auto at = begin; at < end; ++at) folded += static_cast<char>(std::tolower(static_cast<unsigned char>(*at)));
-  return folded;
+  while (!value.empty() && ascii::IsSpace(value.front())) value.remove_prefix(1);
+  while (!value.empty() && ascii::IsSpace(value.back())) value.remove_suffix(1);
+  return ascii::Lowered(value);
 }
 
 // RFC 1950: compression method 8 with a window of at most 32 KiB, and a

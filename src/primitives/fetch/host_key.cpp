@@ -2,11 +2,10 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 
 #include "primitives/fetch/url_encoding.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex::detail {
 namespace {
@@ -29,12 +28,10 @@ std::string HostKey(std::string_view url) {
   const std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
   const std::string prepared = PrepareUrlForRequest(url);
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, prepared.c_str(), 0) != CURLUE_OK) return {};
-  std::string host = UrlPart(parsed.get(), CURLUPART_HOST, 0);
+  const std::string host = UrlPart(parsed.get(), CURLUPART_HOST, 0);
   const std::string port = UrlPart(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (host.empty()) return {};
-  std::transform(host.begin(), host.end(), host.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return host + ":" + port;
+  return ascii::Lowered(host) + ":" + port;
 }
 
 }  // namespace lumivex::detail

@@ -1,9 +1,8 @@
 #include "primitives/fetch/request_shape.h"
 
-#include <cctype>
-
 #include "primitives/fetch/fetch.h"
 #include "primitives/fetch/url_encoding.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex::detail {
 namespace {
@@ -44,13 +43,7 @@ CurlList RequestHeaders(const FetchSettings& settings) {
 
 bool HeaderNameIs(std::string_view line, std::string_view name) {
   const std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos || colon != name.size()) return false;
-  for (std::size_t i = 0; i < colon; ++i) {
-    if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(name[i]))) {
-      return false;
-    }
-  }
-  return true;
+  return colon != std::string_view::npos && ascii::EqualsIgnoringCase(line.substr(0, colon), name);
 }
 
 void ApplyRequestShape(CURL* curl, const std::string& url, curl_slist* headers, const FetchSettings& settings) {

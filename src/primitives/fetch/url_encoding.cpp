@@ -1,8 +1,9 @@
 #include "primitives/fetch/url_encoding.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
+
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {
@@ -53,9 +54,9 @@ std::string EncodeAddress(std::string_view url, Charset queryCharset) {
 namespace lumivex::detail {
 namespace {
 
-bool IsSchemeByte(unsigned char byte, bool first) {
-  if (std::isalpha(byte)) return true;
-  return !first && (std::isdigit(byte) || byte == '+' || byte == '-' || byte == '.');
+bool IsSchemeByte(char byte, bool first) {
+  if (ascii::IsAlpha(byte)) return true;
+  return !first && (ascii::IsDigit(byte) || byte == '+' || byte == '-' || byte == '.');
 }
 
 bool NeedsEncoding(unsigned char byte) { return byte <= 0x20 || byte >= 0x7F; }
@@ -67,9 +68,8 @@ std::string UrlScheme(std::string_view url) {
   if (separator == std::string_view::npos || separator == 0) return {};
   std::string scheme;
   for (std::size_t i = 0; i < separator; ++i) {
-    const auto byte = static_cast<unsigned char>(url[i]);
-    if (!IsSchemeByte(byte, i == 0)) return {};
-    scheme += static_cast<char>(std::tolower(byte));
+    if (!IsSchemeByte(url[i], i == 0)) return {};
+    scheme += ascii::Lower(url[i]);
   }
   return scheme;
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "primitives/text/ascii.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -14,7 +16,7 @@ namespace {
 constexpr std::array<unsigned char, 256> MakeFoldTable() {
   std::array<unsigned char, 256> table{};
   for (int byte = 0; byte < 256; ++byte) {
-    table[byte] = static_cast<unsigned char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+    table[byte] = static_cast<unsigned char>(ascii::Lower(static_cast<char>(byte)));
   }
   return table;
 }
@@ -22,15 +24,13 @@ constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
 
 inline unsigned char Folded(char c) { return kFold[static_cast<unsigned char>(c)]; }
 
-inline bool IsLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-
 // Under folding a letter is tested as (byte | 0x20) == lower case letter,
 // which holds for exactly its two cases; any other byte is tested as itself.
 inline void CandidateTest(unsigned char byte, bool fold, unsigned char& or_bits,
                           unsigned char& want) {
-  const bool letter = fold && IsLetter(byte);
+  const bool letter = fold && ascii::IsAlpha(static_cast<char>(byte));
   or_bits = letter ? 0x20 : 0;
-  want = letter ? static_cast<unsigned char>(byte | 0x20) : byte;
+  want = fold ? kFold[byte] : byte;
 }
 
 // Comparing allowance: twice the haystack plus a little, so short texts never

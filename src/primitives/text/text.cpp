@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "primitives/text/ascii.h"
 #include "primitives/text/char_units.h"
 #include "primitives/text/simd_scan.h"
 
@@ -163,7 +164,7 @@ std::int32_t ParseLikeAtoi(std::string_view s) {
     ++i;
   }
   std::uint32_t value = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+  for (; i < s.size() && ascii::IsDigit(s[i]); ++i) {
     value = value * 10u + static_cast<std::uint32_t>(s[i] - '0');
   }
   if (negative) value = 0u - value;
@@ -222,12 +223,10 @@ Text ToLowerCase(const Text& text) {
   std::string out(text.str());
   if (CurrentCodePage() == CodePage::Utf8) {
     // Letters A-Z are ASCII bytes, which are units of their own in UTF-8.
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
+    for (char& c : out) c = ascii::Lower(c);
   } else {
     for (std::size_t i = 0; i < out.size();) {
-      if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
+      out[i] = ascii::Lower(out[i]);
       i += units::DoubleByteUnitLength(out, i);
     }
   }
