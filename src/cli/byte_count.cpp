@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "primitives/text/ascii.h"
+
 namespace lumivex::cli {
 namespace {
 
@@ -20,7 +22,7 @@ std::optional<int> SuffixShift(char suffix) {
 
 std::optional<std::uint64_t> ParseByteCount(std::string_view text) {
   int shift = 0;
-  if (!text.empty() && (text.back() < '0' || text.back() > '9')) {
+  if (!text.empty() && !ascii::IsDigit(text.back())) {
     const std::optional<int> suffixShift = SuffixShift(text.back());
     if (!suffixShift) return std::nullopt;
     shift = *suffixShift;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "primitives/files/files.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {
@@ -77,7 +78,7 @@ long long NumberIn(const std::string& text, std::size_t at, std::size_t end) {
   if (at >= end || end - at > 12) return -1;
   long long number = 0;
   for (; at < end; ++at) {
-    if (text[at] < '0' || text[at] > '9') return -1;
+    if (!ascii::IsDigit(text[at])) return -1;
     number = number * 10 + (text[at] - '0');
   }
   return number;
