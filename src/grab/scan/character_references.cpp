@@ -55,7 +55,8 @@ Reference Numeric(std::string_view rest) {
     const char c = rest[at];
     const int digit = hex ? ascii::HexValue(c) : ascii::IsDigit(c) ? c - '0' : -1;
     if (digit < 0) break;
-    value = value > 0x10FFFF ? value : value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);  // past the range it stays past
+    // Past the range it stays past.
+    value = value > 0x10FFFF ? value : value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
   }
   if (at == digitsStart) return {};
   if (at < rest.size() && rest[at] == ';') ++at;
