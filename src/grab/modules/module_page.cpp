@@ -13,6 +13,7 @@
 #include "grab/rewrite/edits.h"
 #include "grab/scan/ascii.h"
 #include "grab/scan/html_scanner.h"
+#include "grab/scan/js_string.h"
 #include "primitives/files/files.h"
 
 namespace lumivex {
@@ -109,8 +110,11 @@ void InlineModuleEdits(std::string_view text, const ModuleParts& parts, const Sa
     if (!scan.complete) continue;
     for (const ModuleSpecifier& specifier : scan.specifiers) {
       if (specifier.withAttributes) continue;
-      if (auto value = InlineSpecifier(specifier.value.In(code), page, record, table, inlining)) {
-        edits.push_back({{inside.begin + specifier.value.begin, inside.begin + specifier.value.end}, *value});
+      const std::optional<std::string> written = StringValueIn(code, specifier.value, specifier.quote);
+      if (!written) continue;
+      if (auto value = InlineSpecifier(*written, page, record, table, inlining)) {
+        edits.push_back({{inside.begin + specifier.value.begin, inside.begin + specifier.value.end},
+                         JsStringBody(*value, specifier.quote)});
       }
     }
     if (!inlining) continue;
