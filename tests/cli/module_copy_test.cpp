@@ -171,12 +171,11 @@ const std::vector<std::pair<std::string, std::string>> kHostileSite = {
      "<script type=\"module\" src=\"lib/strings.js\"></script>\n"
      // An inline module naming a saved module through an escaped quote.
      "<script type=\"module\">import './lib/it\\'s.js';</script>\n"
-     // An inline module whose string ends in a line continuation after its
-     // fragment: the fragment's backslash, written back raw, would escape
-     // the closing quote and turn the text after it into code.
-     "<script type=\"module\">import('./ok.js#\\\n"
-     "').then(function () { return '+(window.__pwned=1)+'; }).catch(function () {}); // ')\n"
-     "</script>\n"
+     // An inline module naming, through the page's import map, a module at an
+     // address with a quote that the lexer cannot read to its end: it stays a
+     // plain file, named in the inlined copy by that address.
+     "<script type=\"importmap\">{\"imports\": {\"bad\": \"./m/x'+(window.__pwned=1)+'/bad.js\"}}</script>\n"
+     "<script type=\"module\">import('bad').catch(function () {});</script>\n"
      "<script>setTimeout(function () {\n"
      "  document.getElementById(\"bar\").style.background =\n"
      "      window.__pwned ? \"rgb(255,0,0)\" : window.__ran === 3 ? \"rgb(0,170,0)\" : \"rgb(0,0,255)\";\n"
@@ -190,7 +189,7 @@ const std::vector<std::pair<std::string, std::string>> kHostileSite = {
      "import('./gone\\'+(window.__pwned=1)//'\n).catch(function () {});\n"
      "window.__ran = (window.__ran || 0) + 1;\n"},
     {"lib/it's.js", "window.__ran = (window.__ran || 0) + 1;\n"},
-    {"ok.js", "export default 1;\n"},
+    {"m/x'+(window.__pwned=1)+'/bad.js", "/* never closed\n"},
 };
 
 TEST(HostileModuleStrings, NoCodeRunsInTheCopyThatDidNotRunInTheOriginal) {

@@ -13,7 +13,6 @@
 #include "grab/modules/import_map.h"
 #include "grab/modules/module_page.h"
 #include "grab/modules/module_rewrite.h"
-#include "grab/names/address_key.h"
 #include "grab/run_driver.h"
 #include "grab/scan/module_lexer.h"
 #include "support/quick_run.h"
@@ -260,7 +259,8 @@ TEST_F(ModulePageTest, KeysStayAsciiWhenThePageHasANameInChinese) {
 const std::string kHostilePage =
     "<html><body>\n<script type=module src=\"m/x'+(window.__pwned=1)+'/main.js\"></script>\n"
     "<script type=module src=lib/strings.js></script>\n"
-    "<script type=module>import './lib/it\\'s.js'; import('./lib/ok.js#\\\n"
+    "<script type=importmap>{\"imports\": {\"bad\": \"./m/x'+(window.__pwned=1)+'/bad.js\"}}</script>\n"
+    "<script type=module>import './lib/it\\'s.js'; import('bad'); import('./lib/ok.js#\\\n"
     "').then(function () { return '+(window.__pwned=1)+'; }); // ')\n</script>\n</body></html>";
 const std::map<std::string, std::string> kHostileModules = {
     {"/app/m/x'+(window.__pwned=1)+'/main.js", "// main\nimport('./gone.js');\nimport \"../../lib/it's.js\";\n"},
@@ -269,6 +269,8 @@ const std::map<std::string, std::string> kHostileModules = {
     {"/app/lib/it's.js", "// it's\nexport default 1;\n"},
     {"/app/lib/ok.js", "// ok\nexport default 1;\n"},
 };
+// Code the lexer cannot read to its end: kept as a plain file, never inlined.
+const std::string kUnreadablePath = "/app/m/x'+(window.__pwned=1)+'/bad.js";
 
 // The text of the module among `codes` that begins with `marker`.
 std::string ModuleMarked(const std::vector<std::string>& codes, std::string_view marker) {
@@ -297,6 +299,7 @@ std::string InlineModuleOf(const std::string& page) {
 TEST_F(ModulePageTest, AddressesWrittenIntoStringsStayStringsWithTheirValue) {
   server.Serve("/app/page.html", kHostilePage, "text/html");
   for (const auto& [path, body] : kHostileModules) server.Serve(path, body, "text/javascript");
+  server.Serve(kUnreadablePath, "/* never closed\n", "text/javascript");
   const std::string folderGone = server.Url("/app/m/x'+(window.__pwned=1)+'/gone.js");
   const std::string backslashGone = server.Url("/app/lib/gone'+(window.__pwned=1)//");
   for (const bool inlining : {false, true}) {
@@ -340,10 +343,16 @@ TEST_F(ModulePageTest, AddressesWrittenIntoStringsStayStringsWithTheirValue) {
     const std::string inlineModule = InlineModuleOf(page);
     EXPECT_EQ(ModuleTokenKinds(inlineModule), ModuleTokenKinds(InlineModuleOf(kHostilePage))) << inlineModule;
     const std::vector<std::string> inlineValues = SpecifierValues(inlineModule);
-    ASSERT_EQ(inlineValues.size(), 2u) << inlineModule;
-    EXPECT_TRUE(std::filesystem::exists(home.path() + "/" + std::string(SplitFragment(inlineValues[0]).address)))
-        << inlineValues[0];
-    EXPECT_EQ(inlineValues[1], name + "data/libok.js#") << inlineModule;
+    ASSERT_EQ(inlineValues.size(), 3u) << inlineModule;
+    EXPECT_TRUE(std::filesystem::exists(home.path() + "/" + inlineValues[0])) << inlineValues[0];
+    // The unreadable module: its address in the inlined copy, its file beside the page in the other.
+    if (inlining) {
+      EXPECT_EQ(inlineValues[1], server.Url(kUnreadablePath));
+    } else {
+      EXPECT_TRUE(std::filesystem::exists(home.path() + "/" + inlineValues[1])) << inlineValues[1];
+    }
+    // A line continuation after the fragment is no part of the value.
+    EXPECT_EQ(inlineValues[2], name + "data/libok.js#") << inlineModule;
   }
 }
 
