@@ -6,7 +6,9 @@
 // stylesheet, an imported picture, crossorigin tags), with its default and
 // with a relative base. Each module draws a
 // block; a bar at the top turns green once every module has drawn, and every
-// failed load draws a red mark.
+// failed load draws a red mark. A hostile module site, whose strings are
+// shaped to break out of their quotes, runs no code in either copy that the
+// original did not run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -53,6 +55,16 @@ std::string StatusColour(const std::string& screenshot) {
 }
 
 bool AllModulesDrew(const PageRender& render) { return StatusColour(render.screenshot).find("(0,170,0)") != std::string::npos; }
+
+// Renders the original page, which must itself run every module; a failure
+// is reported, and the caller stops there.
+PageRender RenderRunningOriginal(const std::string& pageUrl, const std::string& folder, bool acceptAnyCertificate) {
+  PageRender original = RenderPage(pageUrl, {folder, acceptAnyCertificate, {}});
+  EXPECT_TRUE(original.rendered) << original.browserLog;
+  EXPECT_TRUE(original.rendered && AllModulesDrew(original))
+      << "the original itself does not run: " << StatusColour(original.screenshot);
+  return original;
+}
 
 // Paths of every file the fixture serves from `host` (its notes aside).
 std::vector<std::string> ServedPaths(const std::string& root, const char* folder) {
@@ -119,9 +131,8 @@ TEST_P(ModuleCopyTest, EveryModuleRunsFromDiskAndServedAsFiles) {
 
   if (!IsRunnable(kChromiumPath)) GTEST_SKIP() << kChromiumPath << " is not installed";
   if (!IsRunnable("/usr/bin/compare")) GTEST_SKIP() << "ImageMagick's compare is not installed";
-  const PageRender original = RenderPage(pageUrl, {dir.path() + "/browser-original", true, {}});
-  ASSERT_TRUE(original.rendered) << original.browserLog;
-  ASSERT_TRUE(AllModulesDrew(original)) << "the original itself does not run: " << StatusColour(original.screenshot);
+  const PageRender original = RenderRunningOriginal(pageUrl, dir.path() + "/browser-original", true);
+  if (HasFailure()) return;
 
   site.Stop();
   struct Keep {
@@ -208,9 +219,8 @@ TEST(HostileModuleStrings, NoCodeRunsInTheCopyThatDidNotRunInTheOriginal) {
 
   if (!IsRunnable(kChromiumPath)) GTEST_SKIP() << kChromiumPath << " is not installed";
   if (!IsRunnable("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
-  const PageRender original = RenderPage(pageUrl, {dir.path() + "/browser-original", false, {}});
-  ASSERT_TRUE(original.rendered) << original.browserLog;
-  ASSERT_TRUE(AllModulesDrew(original)) << "the original itself does not run: " << StatusColour(original.screenshot);
+  RenderRunningOriginal(pageUrl, dir.path() + "/browser-original", false);
+  if (::testing::Test::HasFailure()) return;
 
   site.Stop();
   const PageRender opened = RenderPage("file://" + inlined + "/index.html", {dir.path() + "/browser-copy", false, {}});

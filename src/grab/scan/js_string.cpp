@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "grab/scan/ascii.h"
+#include "grab/scan/character_references.h"
 
 namespace lumivex {
 namespace {
@@ -12,28 +13,23 @@ constexpr char kLowerHex[] = "0123456789abcdef";
 constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";       // U+2028
 constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";  // U+2029
 
+// U+2028 or U+2029 at `at` written as \u2028 or \u2029 (JavaScript reads
+// them raw as line ends in older engines, and JSON readers differ); moves
+// `at` to its last byte. False when neither stands there.
+bool EscapedSeparator(std::string_view value, std::size_t& at, std::string& out) {
+  for (const std::string_view separator : {kLineSeparator, kParagraphSeparator}) {
+    if (!value.substr(at).starts_with(separator)) continue;
+    out += separator == kLineSeparator ? "\\u2028" : "\\u2029";
+    at += separator.size() - 1;
+    return true;
+  }
+  return false;
+}
+
 void AppendHexEscape(unsigned char byte, std::string& out) {
   out += "\\x";
   out += kHex[byte >> 4];
   out += kHex[byte & 0x0F];
-}
-
-void AppendUtf8(std::uint32_t code, std::string& out) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -105,7 +101,7 @@ bool Escape(std::string_view body, std::size_t& at, std::string& out) {
     case 'x': {
       const std::optional<std::uint32_t> code = HexDigits(body, at, 2);
       if (!code) return false;
-      AppendUtf8(*code, out);
+      AppendUtf8(out, *code);
       at += 2;
       return true;
     }
@@ -113,7 +109,7 @@ bool Escape(std::string_view body, std::size_t& at, std::string& out) {
       at -= 1;
       const std::optional<std::uint32_t> code = UnicodeEscape(body, at);
       if (!code) return false;
-      AppendUtf8(*code, out);
+      AppendUtf8(out, *code);
       return true;
     }
     default:
@@ -147,18 +143,12 @@ std::string JsStringBody(std::string_view value, char quote) {
       out += "\\r";
     } else if (byte < 0x20 || byte == 0x7F) {
       AppendHexEscape(byte, out);
-    } else if (value.substr(at).starts_with(kLineSeparator)) {
-      out += "\\u2028";
-      at += kLineSeparator.size() - 1;
-    } else if (value.substr(at).starts_with(kParagraphSeparator)) {
-      out += "\\u2029";
-      at += kParagraphSeparator.size() - 1;
     } else if (c == '<' && ascii::WordAt(value, at + 1, "/script")) {
       out += "<\\/";
       ++at;
     } else if (c == '<' && value.substr(at + 1).starts_with("!--")) {
       AppendHexEscape(byte, out);
-    } else {
+    } else if (!EscapedSeparator(value, at, out)) {
       out += c;
     }
   }
@@ -196,13 +186,7 @@ std::string JsonString(std::string_view value) {
       out += "\\u00";
       out += kLowerHex[byte >> 4];
       out += kLowerHex[byte & 0x0F];
-    } else if (value.substr(at).starts_with(kLineSeparator)) {
-      out += "\\u2028";
-      at += kLineSeparator.size() - 1;
-    } else if (value.substr(at).starts_with(kParagraphSeparator)) {
-      out += "\\u2029";
-      at += kParagraphSeparator.size() - 1;
-    } else {
+    } else if (!EscapedSeparator(value, at, out)) {
       out += c;
     }
   }
