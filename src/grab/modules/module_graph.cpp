@@ -204,7 +204,8 @@ std::vector<FileGuess> ModuleFileGuesses(ModuleRecord& modules, const PageBase& 
     for (std::size_t s = 0; s < module.scan.strings.size(); ++s) {
       const ModuleString& string = module.scan.strings[s];
       const std::optional<std::string> read = StringValueIn(code, string.value, string.quote);
-      if (!read || !LooksLikeAPath(*read)) continue;
+      // A control byte (a decoded \0 or \x01) names no file.
+      if (!read || HasControlByte(*read) || !LooksLikeAPath(*read)) continue;
       const std::string_view value = *read;
       const std::string extension = FileExtensionOf(value);
       if (IsOneOf(extension, kDataExtensions)) ++modules.limits.dataFetches;
