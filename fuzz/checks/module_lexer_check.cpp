@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grab/modules/import_map.h"
+#include "grab/scan/js_string.h"
 #include "grab/scan/module_lexer.h"
 
 namespace lumivex::fuzz {
@@ -87,6 +88,59 @@ Fault CheckMoved(std::string_view input, const ModuleScan& scan) {
   return std::nullopt;
 }
 
+// Addresses that would end or change a string written into it raw.
+constexpr std::string_view kHostileTails[] = {
+    "'+(window.__pwned=1)+'", "\"+(window.__pwned=1)+\"", "`${window.__pwned=1}`", "\\'\\", "\n\r",
+    "\xE2\x80\xA8\xE2\x80\xA9", "</ScRiPt><!--", "",
+};
+
+// Each specifier and string written again as an address made of the input's
+// own bytes and a hostile tail, escaped for its quote: the code must lex to
+// the same kinds of tokens, and each specifier must read as its new address.
+Fault CheckRewrittenStrings(std::string_view code, const ModuleScan& scan) {
+  struct Written {
+    Span span;
+    char quote;
+    std::string address;
+  };
+  std::vector<Written> written;
+  const auto add = [&](Span span, char quote) {
+    const std::size_t index = written.size();
+    std::string address = "http://127.0.0.1/" + std::string(code.substr((index * 7) % code.size(), 24));
+    address += kHostileTails[index % std::size(kHostileTails)];
+    written.push_back({span, quote, std::move(address)});
+  };
+  for (const ModuleSpecifier& specifier : scan.specifiers) add(specifier.value, specifier.quote);
+  for (const ModuleString& string : scan.strings) add(string.value, string.quote);
+  if (written.empty()) return std::nullopt;
+  std::vector<std::size_t> order(written.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return written[a].span.begin < written[b].span.begin; });
+  std::string rewritten;
+  std::size_t reached = 0;
+  for (const std::size_t i : order) {
+    rewritten.append(code.substr(reached, written[i].span.begin - reached));
+    rewritten += JsStringBody(written[i].address, written[i].quote);
+    reached = written[i].span.end;
+  }
+  rewritten.append(code.substr(reached));
+  if (ModuleTokenKinds(rewritten) != ModuleTokenKinds(code)) {
+    return "strings written with new addresses change the tokens of the code: " + Printable(rewritten);
+  }
+  const ModuleScan again = ScanModule(rewritten);
+  if (again.specifiers.size() != scan.specifiers.size()) {
+    return "strings written with new addresses change the specifiers found: " + Printable(rewritten);
+  }
+  for (std::size_t i = 0; i < again.specifiers.size(); ++i) {
+    const ModuleSpecifier& specifier = again.specifiers[i];
+    if (StringValueIn(rewritten, specifier.value, specifier.quote) != written[i].address) {
+      return "specifier " + std::to_string(i) + " does not read back as " + Printable(written[i].address) + ": " +
+             Printable(specifier.value.In(rewritten));
+    }
+  }
+  return std::nullopt;
+}
+
 // The same bytes as the JSON of a page's import map: what is read must be
 // read back the same from the map written for the copy.
 Fault CheckImportMap(std::string_view input) {
@@ -109,6 +163,7 @@ Fault CheckModuleScan(std::string_view input) {
   }
   if (scan.complete) {
     if (Fault fault = CheckProbeFound(input)) return fault;
+    if (Fault fault = CheckRewrittenStrings(input, scan)) return fault;
   }
   return std::nullopt;
 }

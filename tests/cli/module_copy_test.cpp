@@ -6,7 +6,9 @@
 // stylesheet, an imported picture, crossorigin tags), with its default and
 // with a relative base. Each module draws a
 // block; a bar at the top turns green once every module has drawn, and every
-// failed load draws a red mark.
+// failed load draws a red mark. A hostile module site, whose strings are
+// shaped to break out of their quotes, runs no code in either copy that the
+// original did not run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -53,6 +55,16 @@ std::string StatusColour(const std::string& screenshot) {
 }
 
 bool AllModulesDrew(const PageRender& render) { return StatusColour(render.screenshot).find("(0,170,0)") != std::string::npos; }
+
+// Renders the original page, which must itself run every module; a failure
+// is reported, and the caller stops there.
+PageRender RenderRunningOriginal(const std::string& pageUrl, const std::string& folder, bool acceptAnyCertificate) {
+  PageRender original = RenderPage(pageUrl, {folder, acceptAnyCertificate, {}});
+  EXPECT_TRUE(original.rendered) << original.browserLog;
+  EXPECT_TRUE(original.rendered && AllModulesDrew(original))
+      << "the original itself does not run: " << StatusColour(original.screenshot);
+  return original;
+}
 
 // Paths of every file the fixture serves from `host` (its notes aside).
 std::vector<std::string> ServedPaths(const std::string& root, const char* folder) {
@@ -119,9 +131,8 @@ TEST_P(ModuleCopyTest, EveryModuleRunsFromDiskAndServedAsFiles) {
 
   if (!IsRunnable(kChromiumPath)) GTEST_SKIP() << kChromiumPath << " is not installed";
   if (!IsRunnable("/usr/bin/compare")) GTEST_SKIP() << "ImageMagick's compare is not installed";
-  const PageRender original = RenderPage(pageUrl, {dir.path() + "/browser-original", true, {}});
-  ASSERT_TRUE(original.rendered) << original.browserLog;
-  ASSERT_TRUE(AllModulesDrew(original)) << "the original itself does not run: " << StatusColour(original.screenshot);
+  const PageRender original = RenderRunningOriginal(pageUrl, dir.path() + "/browser-original", true);
+  if (HasFailure()) return;
 
   site.Stop();
   struct Keep {
@@ -156,6 +167,74 @@ TEST_P(ModuleCopyTest, EveryModuleRunsFromDiskAndServedAsFiles) {
 
 INSTANTIATE_TEST_SUITE_P(ModuleApps, ModuleCopyTest, ::testing::ValuesIn(kApps),
                          [](const ::testing::TestParamInfo<ModuleApp>& info) { return info.param.name; });
+
+// A module site whose strings are shaped to break out of their quotes when an
+// address is written into them raw: each shape would run window.__pwned=1 in
+// the copy. The status bar is green when the three modules that must run ran
+// and nothing set __pwned, red when something did.
+const std::vector<std::pair<std::string, std::string>> kHostileSite = {
+    {"index.html",
+     "<!doctype html><html><head><style>html,body{margin:0;background:#fff}</style></head><body>\n"
+     "<div id=\"bar\" style=\"height:30px;background:#888\"></div>\n"
+     // A module whose own address holds a quote: its relative import that was
+     // not saved is written as an absolute address in the module's folder.
+     "<script type=\"module\" src=\"m/x'+(window.__pwned=1)+'/main.js\"></script>\n"
+     "<script type=\"module\" src=\"lib/strings.js\"></script>\n"
+     // An inline module naming a saved module through an escaped quote.
+     "<script type=\"module\">import './lib/it\\'s.js';</script>\n"
+     // An inline module naming, through the page's import map, a module at an
+     // address with a quote that the lexer cannot read to its end: it stays a
+     // plain file, named in the inlined copy by that address.
+     "<script type=\"importmap\">{\"imports\": {\"bad\": \"./m/x'+(window.__pwned=1)+'/bad.js\"}}</script>\n"
+     "<script type=\"module\">import('bad').catch(function () {});</script>\n"
+     "<script>setTimeout(function () {\n"
+     "  document.getElementById(\"bar\").style.background =\n"
+     "      window.__pwned ? \"rgb(255,0,0)\" : window.__ran === 3 ? \"rgb(0,170,0)\" : \"rgb(0,0,255)\";\n"
+     "}, 1500);</script>\n"
+     "</body></html>\n"},
+    {"m/x'+(window.__pwned=1)+'/main.js",
+     "import('./gone.js').catch(function () {});\nwindow.__ran = (window.__ran || 0) + 1;\n"},
+    // A backslash before a quote in a saved module's string: the string's value
+    // holds a quote, and a "\" read as "/" would leave that quote bare.
+    {"lib/strings.js",
+     "import('./gone\\'+(window.__pwned=1)//'\n).catch(function () {});\n"
+     "window.__ran = (window.__ran || 0) + 1;\n"},
+    {"lib/it's.js", "window.__ran = (window.__ran || 0) + 1;\n"},
+    {"m/x'+(window.__pwned=1)+'/bad.js", "/* never closed\n"},
+};
+
+TEST(HostileModuleStrings, NoCodeRunsInTheCopyThatDidNotRunInTheOriginal) {
+  TempDir dir;
+  for (const auto& [path, body] : kHostileSite) dir.Write("site/www/" + path, body);
+  FixtureSite site(dir.path() + "/site");
+  const std::string pageUrl = site.BaseUrl(Host::Site) + "/index.html";
+  const std::string inlined = dir.path() + "/inlined";
+  const std::string plain = dir.path() + "/plain/www";
+  const ProgramRun run = CopyWithCli(site, pageUrl, inlined + "/index.html", dir.path() + "/home", dir.path());
+  // The modules named "gone" are missing on the site too.
+  ASSERT_EQ(run.exitCode, 3) << run.out << run.err;
+  const ProgramRun plainRun = CopyWithCli(site, pageUrl, plain + "/index.html", dir.path() + "/home", dir.path(),
+                                          {"--no-module-inlining"});
+  ASSERT_EQ(plainRun.exitCode, 3) << plainRun.out << plainRun.err;
+
+  if (!IsRunnable(kChromiumPath)) GTEST_SKIP() << kChromiumPath << " is not installed";
+  if (!IsRunnable("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  RenderRunningOriginal(pageUrl, dir.path() + "/browser-original", false);
+  if (::testing::Test::HasFailure()) return;
+
+  site.Stop();
+  const PageRender opened = RenderPage("file://" + inlined + "/index.html", {dir.path() + "/browser-copy", false, {}});
+  ASSERT_TRUE(opened.rendered) << opened.browserLog;
+  EXPECT_TRUE(AllModulesDrew(opened)) << "inlined copy opened from disk: " << StatusColour(opened.screenshot);
+
+  fs::create_directories(dir.path() + "/plain/static");
+  fs::create_directories(dir.path() + "/plain/secure");
+  FixtureSite server(dir.path() + "/plain");
+  const PageRender served =
+      RenderPage(server.BaseUrl(Host::Site) + "/index.html", {dir.path() + "/browser-plain", false, {}});
+  ASSERT_TRUE(served.rendered) << served.browserLog;
+  EXPECT_TRUE(AllModulesDrew(served)) << "plain copy served over HTTP: " << StatusColour(served.screenshot);
+}
 
 }  // namespace
 }  // namespace lumivex::test

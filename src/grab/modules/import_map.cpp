@@ -1,6 +1,6 @@
 #include "grab/modules/import_map.h"
 
-#include <cstdio>
+#include "grab/scan/js_string.h"
 
 #include "primitives/text/ascii.h"
 
@@ -33,40 +33,18 @@ class JsonReader {
   }
 
   // A string at the current place, its escapes decoded; false when there is none.
+  // JSON's escapes are a part of JavaScript's, read by the same decoding.
   bool String(std::string& out) {
     out.clear();
     if (!Take('"')) return false;
-    while (at_ < text_.size()) {
-      const char c = text_[at_++];
-      if (c == '"') return true;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (at_ >= text_.size()) return false;
-      const char e = text_[at_++];
-      switch (e) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'u': {
-          unsigned code = 0;
-          for (int digit = 0; digit < 4; ++digit, ++at_) {
-            if (at_ >= text_.size()) return false;
-            const char h = text_[at_];
-            const int value = ascii::HexValue(h);
-            if (value < 0) return false;
-            code = code * 16 + static_cast<unsigned>(value);
-          }
-          AppendUtf8(code, out);
-          break;
-        }
-        default: out += e;
-      }
-    }
-    return false;
+    const std::size_t begin = at_;
+    while (at_ < text_.size() && text_[at_] != '"') at_ += text_[at_] == '\\' ? 2 : 1;
+    if (at_ >= text_.size()) return false;
+    std::optional<std::string> value = JsStringValue(text_.substr(begin, at_ - begin), '"');
+    ++at_;
+    if (!value) return false;
+    out = std::move(*value);
+    return true;
   }
 
   // Skips one value of any kind; false on malformed text.
@@ -94,19 +72,6 @@ class JsonReader {
   }
 
  private:
-  static void AppendUtf8(unsigned code, std::string& out) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
   std::string_view text_;
   std::size_t at_ = 0;
 };
@@ -141,24 +106,6 @@ ImportEntries ReadImportMap(std::string_view json) {
   });
   if (!wellFormed) entries.clear();
   return entries;
-}
-
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || c == '<' || c == '>' || c == '&') {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string ImportMapJson(const ImportEntries& entries) {

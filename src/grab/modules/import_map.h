@@ -15,11 +15,7 @@ using ImportEntries = std::vector<std::pair<std::string, std::string>>;
 ImportEntries ReadImportMap(std::string_view json);
 
 // `{"imports":{…}}` with every entry, as a JSON text that is safe inside a
-// <script> element ("<" written as \u003c).
+// <script> element (each string written by JsonString).
 std::string ImportMapJson(const ImportEntries& entries);
-
-// `text` as a JSON (and JavaScript) string literal, quotes included, safe
-// inside a <script> element.
-std::string JsonString(std::string_view text);
 
 }  // namespace lumivex

@@ -68,16 +68,19 @@ class ModuleScriptVisitor : public HtmlVisitor {
     if (!scan.complete) return;
     for (const ModuleSpecifier& specifier : scan.specifiers) {
       if (specifier.withAttributes) continue;
-      const Text address = ResolveSpecifier(specifier.value.In(code), base_, modules_);
+      const std::optional<std::string> written = StringValueIn(code, specifier.value, specifier.quote);
+      if (!written) continue;
+      const Text address = ResolveSpecifier(*written, base_, modules_);
       if (address.empty()) continue;
       ReferenceSite site;
       site.value = {inside.begin + specifier.value.begin, inside.begin + specifier.value.end};
-      // Reported and resolved as written; a bare specifier by its mapped address.
-      const std::string_view written = specifier.value.In(code);
-      site.written = IsAddressSpecifier(written) ? CleanedValue(written) : std::string(address.view());
+      // Reported and resolved as the string's value; a bare specifier by its mapped address.
+      site.written = IsAddressSpecifier(*written) ? CleanedValue(*written) : std::string(address.view());
       site.pass = Pass::Scripts;
       site.inScript = true;
       site.module = true;
+      // A new link goes between the same quotes, escaped for them.
+      site.syntax.scriptQuote = specifier.quote;
       sites_.push_back(std::move(site));
     }
   }
@@ -171,7 +174,9 @@ std::vector<ModuleImport> ReadSavedModule(const std::string& key, const Text& ur
         ++modules.limits.attributeImports;
         continue;
       }
-      const Text address = ResolveSpecifier(specifier.value.In(code), base, modules);
+      const std::optional<std::string> written = StringValueIn(code, specifier.value, specifier.quote);
+      if (!written) continue;
+      const Text address = ResolveSpecifier(*written, base, modules);
       if (address.empty()) continue;
       ModuleImport found;
       found.site.value = specifier.value;
@@ -179,7 +184,7 @@ std::vector<ModuleImport> ReadSavedModule(const std::string& key, const Text& ur
       found.site.pass = pass;
       found.site.module = true;
       found.base = base;
-      found.specifier = std::string(specifier.value.In(code));
+      found.specifier = *written;
       MarkModule(found.site, base, modules);
       imports.push_back(std::move(found));
     }
@@ -198,9 +203,10 @@ std::vector<FileGuess> ModuleFileGuesses(ModuleRecord& modules, const PageBase& 
     const PageBase own = BaseOf(module.address);
     for (std::size_t s = 0; s < module.scan.strings.size(); ++s) {
       const ModuleString& string = module.scan.strings[s];
-      if (string.value.end > code.size()) continue;
-      const std::string_view value = string.value.In(code);
-      if (!LooksLikeAPath(value)) continue;
+      const std::optional<std::string> read = StringValueIn(code, string.value, string.quote);
+      // A control byte (a decoded \0 or \x01) names no file.
+      if (!read || HasControlByte(*read) || !LooksLikeAPath(*read)) continue;
+      const std::string_view value = *read;
       const std::string extension = FileExtensionOf(value);
       if (IsOneOf(extension, kDataExtensions)) ++modules.limits.dataFetches;
       const bool module = IsOneOf(extension, kModuleExtensions);

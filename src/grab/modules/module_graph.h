@@ -25,7 +25,7 @@ void CollectInlineModules(std::string_view page, const PageBase& base, Sites& si
 struct ModuleImport {
   ReferenceSite site;  // written: the specifier, or the address the page's import map gives it
   PageBase base;       // the module's own final address
-  std::string specifier;  // as the module writes it
+  std::string specifier;  // the value of the string the module writes
 };
 
 // A module saved at `path` from `url` (answered by `finalUrl`; empty when it
@@ -45,7 +45,7 @@ std::vector<ModuleImport> ReadSavedModule(const std::string& key, const Text& ur
 struct FileGuess {
   std::size_t module = 0;
   std::size_t string = 0;
-  Text reported;                  // the string as the module writes it
+  Text reported;                  // the value of the string the module writes
   std::vector<Text> candidates;   // absolute addresses, the fragment removed
   // A JavaScript file: taken only where the run saved it as a module (a
   // bundle's list of chunks to preload); never fetched as a guess.

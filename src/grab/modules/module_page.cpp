@@ -12,6 +12,7 @@
 #include "grab/names/address_key.h"
 #include "grab/rewrite/edits.h"
 #include "grab/scan/html_scanner.h"
+#include "grab/scan/js_string.h"
 #include "primitives/files/files.h"
 #include "primitives/text/ascii.h"
 
@@ -109,8 +110,11 @@ void InlineModuleEdits(std::string_view text, const ModuleParts& parts, const Sa
     if (!scan.complete) continue;
     for (const ModuleSpecifier& specifier : scan.specifiers) {
       if (specifier.withAttributes) continue;
-      if (auto value = InlineSpecifier(specifier.value.In(code), page, record, table, inlining)) {
-        edits.push_back({{inside.begin + specifier.value.begin, inside.begin + specifier.value.end}, *value});
+      const std::optional<std::string> written = StringValueIn(code, specifier.value, specifier.quote);
+      if (!written) continue;
+      if (auto value = InlineSpecifier(*written, page, record, table, inlining)) {
+        edits.push_back({{inside.begin + specifier.value.begin, inside.begin + specifier.value.end},
+                         JsStringBody(*value, specifier.quote)});
       }
     }
     if (!inlining) continue;

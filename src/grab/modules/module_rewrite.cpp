@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "grab/modules/import_map.h"
 #include "grab/modules/module_graph.h"
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
 #include "grab/rewrite/edits.h"
+#include "grab/scan/js_string.h"
 #include "primitives/files/files.h"
 
 namespace lumivex {
@@ -44,21 +44,24 @@ void SpecifierEdits(std::string_view code, const SavedModule& module, const RunR
   const PageBase base = BaseOf(module.address);
   for (const ModuleSpecifier& specifier : module.scan.specifiers) {
     if (specifier.withAttributes) continue;
-    const std::string_view written = specifier.value.In(code);
+    const std::optional<std::string> read = StringValueIn(code, specifier.value, specifier.quote);
+    if (!read) continue;
+    const std::string_view written = *read;
+    const auto edit = [&](const std::string& value) { return Edit{specifier.value, JsStringBody(value, specifier.quote)}; };
     if (const AddressOutcome* saved = SavedModuleFor(written, base, record)) {
-      edits.file.push_back({specifier.value, "./" + std::string(LinkPath(saved->linkFromStylesheet).view())});
+      edits.file.push_back(edit("./" + std::string(LinkPath(saved->linkFromStylesheet).view())));
       const Text address = ResolveSpecifier(written, base, record.modules);
-      edits.inlined.push_back({specifier.value, notInlined.contains(AddressKey(address.view()))
-                                                    ? std::string(SplitFragment(address.view()).address)
-                                                    : ModuleKey(*saved)});
+      edits.inlined.push_back(edit(notInlined.contains(AddressKey(address.view()))
+                                       ? std::string(SplitFragment(address.view()).address)
+                                       : ModuleKey(*saved)));
       continue;
     }
     // Not saved: an address of the web, which a data: module can still load.
     if (!IsAddressSpecifier(written) || BeginsWithScheme(written)) continue;
     const std::string address(ResolveSpecifier(written, base, record.modules).view());
     if (address.empty()) continue;
-    edits.file.push_back({specifier.value, address});
-    edits.inlined.push_back({specifier.value, address});
+    edits.file.push_back(edit(address));
+    edits.inlined.push_back(edit(address));
   }
 }
 
@@ -73,7 +76,9 @@ void FileStringEdits(std::string_view code, std::size_t index, const std::vector
     const auto outcome = record.outcomes.find(file.key);
     if (outcome == record.outcomes.end() || !outcome->second.saved) continue;
     const ModuleString& string = module.scan.strings[file.string];
-    const std::string_view written = string.value.In(code);
+    const std::optional<std::string> read = StringValueIn(code, string.value, string.quote);
+    if (!read) continue;
+    const std::string_view written = *read;
     // Found in the module's own folder (where that is not the page's), or read
     // against import.meta.url: relative to the module's saved file, which
     // lies in the same flat folder.
@@ -85,7 +90,8 @@ void FileStringEdits(std::string_view code, std::size_t index, const std::vector
     // "./" keeps it a path where import.meta.resolve() reads it, not a bare specifier.
     const Text link = ownFolder ? ConcatText("./", LinkPath(outcome->second.linkFromStylesheet))
                                 : outcome->second.linkFromPage;
-    const std::string value = std::string(link.view()) + std::string(SplitFragment(written).fragment);
+    const std::string value =
+        JsStringBody(std::string(link.view()) + std::string(SplitFragment(written).fragment), string.quote);
     edits.file.push_back({string.value, value});
     edits.inlined.push_back({string.value, value});
   }

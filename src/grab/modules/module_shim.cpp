@@ -1,6 +1,6 @@
 #include "grab/modules/module_shim.h"
 
-#include "grab/modules/import_map.h"
+#include "grab/scan/js_string.h"
 
 namespace lumivex {
 namespace {

@@ -4,20 +4,13 @@
 #include <array>
 #include <unordered_set>
 
+#include "grab/scan/js_string.h"
 #include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {
 
-enum class Kind {
-  Name,          // identifier or keyword
-  Punct,         // one punctuator
-  String,        // '…' or "…"
-  Template,      // `…` without substitutions
-  TemplatePart,  // a piece of a template with substitutions
-  Number,
-  Regex,
-};
+using Kind = ModuleTokenKind;
 
 struct Token {
   Kind kind;
@@ -286,7 +279,7 @@ class Reader {
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
       const Kind kind = tokens_[i].kind;
       if ((kind != Kind::String && kind != Kind::Template) || specifierTokens_.contains(i)) continue;
-      scan.strings.push_back({Inside(i), againstModule_.contains(i)});
+      scan.strings.push_back({Inside(i), QuoteAt(i), againstModule_.contains(i)});
     }
   }
 
@@ -309,12 +302,13 @@ class Reader {
   bool IsQuotedAt(std::size_t i) const { return i < tokens_.size() && tokens_[i].kind == Kind::String; }
   bool Property(std::size_t i) const { return i > 0 && (IsPunct(i - 1, ".") || IsPunct(i - 1, "?.")); }
   Span Inside(std::size_t i) const { return {tokens_[i].span.begin + 1, tokens_[i].span.end - 1}; }
+  char QuoteAt(std::size_t i) const { return code_[tokens_[i].span.begin]; }
 
   // `import . meta` starting at i.
   bool ImportMetaAt(std::size_t i) const { return IsName(i, "import") && IsPunct(i + 1, ".") && IsName(i + 2, "meta"); }
 
   void Specifier(std::size_t i, SpecifierKind kind, ModuleScan& scan) {
-    ModuleSpecifier specifier{Inside(i), kind, false};
+    ModuleSpecifier specifier{Inside(i), QuoteAt(i), kind, false};
     if (kind == SpecifierKind::DynamicImport) {
       specifier.withAttributes = IsPunct(i + 1, ",") && IsPunct(i + 2, "{");
     } else {
@@ -433,6 +427,18 @@ ModuleScan ScanModule(std::string_view code) {
   const std::vector<Token> tokens = Lexer(code).Run(scan.complete);
   Reader(code, tokens).Run(scan);
   return scan;
+}
+
+std::optional<std::string> StringValueIn(std::string_view code, Span value, char quote) {
+  if (value.begin > value.end || value.end > code.size()) return std::nullopt;
+  return JsStringValue(value.In(code), quote);
+}
+
+std::vector<ModuleTokenKind> ModuleTokenKinds(std::string_view code) {
+  bool complete = true;
+  std::vector<ModuleTokenKind> kinds;
+  for (const Token& token : Lexer(code).Run(complete)) kinds.push_back(token.kind);
+  return kinds;
 }
 
 }  // namespace lumivex

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,7 +23,8 @@ enum class SpecifierKind {
 };
 
 struct ModuleSpecifier {
-  Span value;  // inside the quotes
+  Span value;  // inside the quotes, as written (escapes not decoded)
+  char quote = '"';  // the quote around it: '\'' or '"', or '`' for import(`x`)
   SpecifierKind kind = SpecifierKind::StaticImport;
   // Followed by import attributes (`with { type: "json" }`, or the older
   // `assert`): a JSON or CSS module, not JavaScript.
@@ -30,7 +33,8 @@ struct ModuleSpecifier {
 
 // A string literal (or a template without substitutions) that is no specifier.
 struct ModuleString {
-  Span value;  // inside the quotes
+  Span value;  // inside the quotes, as written (escapes not decoded)
+  char quote = '"';  // the quote around it: '\'', '"' or '`'
   // The first argument of `new URL(…, import.meta.url)`: read against the
   // module's own address rather than the page's.
   bool againstModule = false;
@@ -49,5 +53,24 @@ struct ModuleScan {
 
 // One left-to-right pass; time and memory linear in the size of `code`.
 ModuleScan ScanModule(std::string_view code);
+
+// The value of the string whose inside is `value` in `code`, its escapes
+// decoded (JsStringValue); nullopt when it holds an escape no module may hold.
+std::optional<std::string> StringValueIn(std::string_view code, Span value, char quote);
+
+// What the lexer takes each piece of code for.
+enum class ModuleTokenKind {
+  Name,          // identifier or keyword
+  Punct,         // one punctuator
+  String,        // '…' or "…"
+  Template,      // `…` without substitutions
+  TemplatePart,  // a piece of a template with substitutions
+  Number,
+  Regex,
+};
+
+// The kinds of the tokens of `code`, in order: what changes when a string
+// written into the code does not stay one string.
+std::vector<ModuleTokenKind> ModuleTokenKinds(std::string_view code);
 
 }  // namespace lumivex

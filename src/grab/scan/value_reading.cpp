@@ -1,6 +1,7 @@
 #include "grab/scan/value_reading.h"
 
 #include "grab/scan/html_scanner.h"
+#include "grab/scan/js_string.h"
 
 namespace lumivex {
 namespace {
@@ -78,7 +79,7 @@ std::string ReadValue(std::string_view raw, const ValueSyntax& syntax, Charset c
 
 std::string WrittenForSyntax(std::string_view value, const ValueSyntax& syntax) {
   std::string written = PercentEncodedBeyondAscii(value);
-  if (syntax.scriptQuote != 0) written = BackslashEscaped(written, std::string_view(&syntax.scriptQuote, 1));
+  if (syntax.scriptQuote != 0) written = JsStringBody(written, syntax.scriptQuote);
   if (syntax.cssQuote == ')') {
     written = BackslashEscaped(written, "()\"'");
   } else if (syntax.cssQuote != 0) {

@@ -22,7 +22,8 @@ std::string ReadValue(std::string_view raw, const ValueSyntax& syntax, Charset c
 // `value` (a link or an address, in UTF-8) written where `syntax` says so that
 // it reads back as itself: bytes of 0x80 and above, controls and spaces
 // percent-encoded (safe in any charset); then escaped for the CSS string,
-// url() or script string it stands in, then for the HTML attribute.
+// url() or script string (JsStringBody) it stands in, then for the HTML
+// attribute.
 std::string WrittenForSyntax(std::string_view value, const ValueSyntax& syntax);
 
 }  // namespace lumivex

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "grab/modules/module_page.h"
 #include "grab/modules/module_rewrite.h"
 #include "grab/run_driver.h"
+#include "grab/scan/module_lexer.h"
 #include "support/quick_run.h"
 #include "support/scoped_env.h"
 #include "support/test_server.h"
@@ -249,6 +251,109 @@ TEST_F(ModulePageTest, KeysStayAsciiWhenThePageHasANameInChinese) {
   const std::string key = "%E9%A6%96%E9%A1%B5data/jsdep.js";
   EXPECT_NE(page.find("\"" + key + "\":\"data:"), std::string::npos) << page;
   EXPECT_NE(page.find("import \"" + key + "\"; import o from"), std::string::npos) << page;
+}
+
+// A page and modules whose strings are shaped to break out of their quotes
+// when an address is written into them raw: each shape would run
+// window.__pwned=1 in the copy. A first-line comment names each module.
+const std::string kHostilePage =
+    "<html><body>\n<script type=module src=\"m/x'+(window.__pwned=1)+'/main.js\"></script>\n"
+    "<script type=module src=lib/strings.js></script>\n"
+    "<script type=importmap>{\"imports\": {\"bad\": \"./m/x'+(window.__pwned=1)+'/bad.js\"}}</script>\n"
+    "<script type=module>import './lib/it\\'s.js'; import('bad'); import('./lib/ok.js#\\\n"
+    "').then(function () { return '+(window.__pwned=1)+'; }); // ')\n</script>\n</body></html>";
+const std::map<std::string, std::string> kHostileModules = {
+    {"/app/m/x'+(window.__pwned=1)+'/main.js", "// main\nimport('./gone.js');\nimport \"../../lib/it's.js\";\n"},
+    {"/app/lib/strings.js",
+     "// strings\nimport('./gone\\'+(window.__pwned=1)//'\n);\nimport(`./gone\\${x}\\u2028</script>.js`);\n"},
+    {"/app/lib/it's.js", "// it's\nexport default 1;\n"},
+    {"/app/lib/ok.js", "// ok\nexport default 1;\n"},
+};
+// Code the lexer cannot read to its end: kept as a plain file, never inlined.
+const std::string kUnreadablePath = "/app/m/x'+(window.__pwned=1)+'/bad.js";
+
+// The text of the module among `codes` that begins with `marker`.
+std::string ModuleMarked(const std::vector<std::string>& codes, std::string_view marker) {
+  for (const std::string& code : codes) {
+    if (code.starts_with(marker)) return code;
+  }
+  return {};
+}
+
+// The values of the specifiers of `code`, escapes decoded ("?" for none).
+std::vector<std::string> SpecifierValues(std::string_view code) {
+  std::vector<std::string> values;
+  for (const ModuleSpecifier& specifier : ScanModule(code).specifiers) {
+    values.push_back(StringValueIn(code, specifier.value, specifier.quote).value_or("?"));
+  }
+  return values;
+}
+
+std::string InlineModuleOf(const std::string& page) {
+  const std::size_t begin = page.find("<script type=module>");
+  if (begin == std::string::npos) return {};
+  const std::size_t code = begin + std::string_view("<script type=module>").size();
+  return page.substr(code, page.find("</script>", code) - code);
+}
+
+TEST_F(ModulePageTest, AddressesWrittenIntoStringsStayStringsWithTheirValue) {
+  server.Serve("/app/page.html", kHostilePage, "text/html");
+  for (const auto& [path, body] : kHostileModules) server.Serve(path, body, "text/javascript");
+  server.Serve(kUnreadablePath, "/* never closed\n", "text/javascript");
+  const std::string folderGone = server.Url("/app/m/x'+(window.__pwned=1)+'/gone.js");
+  const std::string backslashGone = server.Url("/app/lib/gone'+(window.__pwned=1)//");
+  for (const bool inlining : {false, true}) {
+    SCOPED_TRACE(inlining ? "inlined" : "plain files");
+    const std::string name = inlining ? "inlined" : "plain";
+    MemoryControls run(Text(server.Url("/app/page.html").c_str()), Text((home.path() + "/" + name + ".html").c_str()));
+    JobState job;
+    RunOptions options = test::QuickRunOptions();
+    options.moduleInlining = inlining;
+    RunGrab(run, job, options);
+    const std::string page = ReadFileContents(home.path() + "/" + name + ".html");
+
+    std::vector<std::string> modules;
+    if (inlining) {
+      const std::size_t map = page.find("<script type=\"importmap\">");
+      ASSERT_NE(map, std::string::npos) << page;
+      const std::size_t json = map + std::string_view("<script type=\"importmap\">").size();
+      for (const auto& [key, address] : ReadImportMap(page.substr(json, page.find("</script>", json) - json))) {
+        modules.push_back(Base64Decoded(address.substr(address.find(',') + 1)));
+      }
+    } else {
+      for (const auto& [path, body] : kHostileModules) {
+        const std::string marker = body.substr(0, body.find('\n'));
+        for (const auto& entry : std::filesystem::directory_iterator(home.path() + "/" + name + "data")) {
+          const std::string code = ReadFileContents(entry.path().string());
+          if (code.starts_with(marker)) modules.push_back(code);
+        }
+      }
+    }
+    for (const auto& [path, body] : kHostileModules) {
+      SCOPED_TRACE(path);
+      const std::string copy = ModuleMarked(modules, body.substr(0, body.find('\n')));
+      ASSERT_FALSE(copy.empty()) << run.StatusText().str();
+      EXPECT_EQ(ModuleTokenKinds(copy), ModuleTokenKinds(body)) << copy;
+    }
+    // Addresses that were not saved are written whole, quotes and backslashes kept in the value.
+    EXPECT_EQ(SpecifierValues(ModuleMarked(modules, "// main")).front(), folderGone);
+    EXPECT_EQ(SpecifierValues(ModuleMarked(modules, "// strings")).front(), backslashGone);
+    // The module named through an escaped quote was saved and is named by its file or key.
+    EXPECT_EQ(server.RequestCount("/app/lib/it's.js"), inlining ? 2u : 1u);
+    const std::string inlineModule = InlineModuleOf(page);
+    EXPECT_EQ(ModuleTokenKinds(inlineModule), ModuleTokenKinds(InlineModuleOf(kHostilePage))) << inlineModule;
+    const std::vector<std::string> inlineValues = SpecifierValues(inlineModule);
+    ASSERT_EQ(inlineValues.size(), 3u) << inlineModule;
+    EXPECT_TRUE(std::filesystem::exists(home.path() + "/" + inlineValues[0])) << inlineValues[0];
+    // The unreadable module: its address in the inlined copy, its file beside the page in the other.
+    if (inlining) {
+      EXPECT_EQ(inlineValues[1], server.Url(kUnreadablePath));
+    } else {
+      EXPECT_TRUE(std::filesystem::exists(home.path() + "/" + inlineValues[1])) << inlineValues[1];
+    }
+    // A line continuation after the fragment is no part of the value.
+    EXPECT_EQ(inlineValues[2], name + "data/libok.js#") << inlineModule;
+  }
 }
 
 TEST(ModuleLimitsLine, SaysOnlyWhatHappened) {

@@ -129,6 +129,23 @@ TEST(ScanModule, MarksImportMetaStringsAndTheLimitsOfACopy) {
   EXPECT_EQ(scan.moduleWorkers, 1);
 }
 
+// A copy writes new text between the same quotes, so each string says which
+// they are; its value is read with its escapes decoded.
+TEST(ScanModule, TellsTheQuoteAndTheValueOfEveryString) {
+  const std::string code =
+      "import a from './it\\'s.js'; export * from \"./say\\\"hi\\\".js\";\n"
+      "import(`./tpl\\x2ejs`); const s = 'a\\\\b', t = `c`, bad = \"\\1\";\n";
+  const ModuleScan scan = ScanModule(code);
+  std::vector<std::string> read;
+  const auto add = [&](Span value, char quote) {
+    read.push_back(std::string(1, quote) + StringValueIn(code, value, quote).value_or("(none)"));
+  };
+  for (const ModuleSpecifier& specifier : scan.specifiers) add(specifier.value, specifier.quote);
+  for (const ModuleString& string : scan.strings) add(string.value, string.quote);
+  EXPECT_EQ(read, (std::vector<std::string>{"'./it's.js", "\"./say\"hi\".js", "`./tpl.js", "'a\\b", "`c",
+                                            "\"(none)"}));
+}
+
 TEST(ScanModule, SaysWhenCodeEndsInsideSomething) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"string", "import \"./a.js"},      {"string cut by a line end", "const s = 'a\nb';"},

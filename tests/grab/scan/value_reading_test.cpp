@@ -83,6 +83,11 @@ TEST(WrittenForSyntax, EscapesTheValueForItsPlace) {
       {"quoted url() of a style attribute", "http://h/a.png?x=1&y=\"", {'"', '"', 0},
        "http://h/a.png?x=1&amp;y=\\&quot;"},
       {"script string", "d/it's.png", kScript, "d/it\\'s.png"},
+      {"script string that would end its <script>", "d/a.png#</Script><b>\\", kScript,
+       "d/a.png#<\\/Script><b>\\\\"},
+      {"template literal", "d/a.png#${x}`", {0, 0, '`'}, "d/a.png#\\${x}\\`"},
+      {"script string in an event attribute", "d/a.png#'\"</script", {'"', 0, '\''},
+       "d/a.png#\\'&quot;<\\/script"},
   };
   for (const WriteCase& row : cases) {
     SCOPED_TRACE(row.name);
