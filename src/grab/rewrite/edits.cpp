@@ -13,10 +13,12 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+}  // namespace
+
 // Sorted by where they stand; an edit overlapping the one before is dropped
 // (two collectors may record one value).
 // In place: the list may be as long as the page has references.
-void Order(std::vector<EditAt>& edits, std::size_t size) {
+void OrderEdits(std::vector<EditAt>& edits, std::size_t size) {
   // std::sort works in place; stable_sort would take a buffer as large again.
   std::sort(edits.begin(), edits.end(), [](const EditAt& a, const EditAt& b) {
     return a.span.begin != b.span.begin ? a.span.begin < b.span.begin : a.source < b.source;
@@ -28,6 +30,8 @@ void Order(std::vector<EditAt>& edits, std::size_t size) {
     return false;
   });
 }
+
+namespace {
 
 struct Effect {
   std::uint64_t size = 0;
@@ -52,7 +56,7 @@ bool WriteAll(std::FILE* file, std::string_view bytes) {
 
 EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vector<EditAt> edits,
                            const ReplacementFor& replacementFor, std::uint64_t maxBytes) {
-  Order(edits, original.size());
+  OrderEdits(edits, original.size());
   const Effect effect = EffectOf(original, edits, replacementFor);
   if (!effect.changes) return EditOutcome::Unchanged;
   if (effect.size > maxBytes) return EditOutcome::TooLarge;

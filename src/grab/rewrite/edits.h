@@ -30,6 +30,11 @@ using ReplacementFor = std::function<std::string(std::size_t source)>;
 EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vector<EditAt> edits,
                            const ReplacementFor& replacementFor, std::uint64_t maxBytes);
 
+// Puts `edits` in the order WriteWithEdits makes them: by their spans (at one
+// place, by source), dropping one that overlaps an earlier one or lies
+// outside `size` bytes.
+void OrderEdits(std::vector<EditAt>& edits, std::size_t size);
+
 // Writes `original` with `edits` applied to `path`, through a temporary file
 // renamed into place, streaming (the result is never held whole). Edits are
 // taken in order of their spans; one that overlaps an earlier one is dropped.
