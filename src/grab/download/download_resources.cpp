@@ -172,14 +172,15 @@ class Passes {
   void Consume(const PlannedFetch& fetch) {
     const CutOffReason cutOff = CutOffDue() ? run_.cutOff.reason() : CutOffReason::none;
     if (cutOff == CutOffReason::tooManyReferences) return record_.RecordNotFetched();
-    Text reason = CutOffWord(cutOff);
+    Text reason;
     FetchedFile fetched;
     if (KeepsWhatCameWhole(cutOff)) {
       // What came whole before the stop or the timeout is kept; the rest is not fetched.
       fetched = fetches_.TakeIfFinished(fetch.key);
       if (!fetched.Succeeded()) return NotFetched();
-      reason = "";
-    } else if (cutOff == CutOffReason::none) {
+    } else if (cutOff != CutOffReason::none) {
+      reason = CutOffWord(cutOff);
+    } else {
       fetched = fetches_.Await(fetch.key, fetch.url);
       reason = FailureReason(fetched);
       if (fetched.error == FetchError::Cancelled && CutOffDue() && KeepsWhatCameWhole(run_.cutOff.reason())) {

@@ -46,7 +46,7 @@ MainPage DownloadMainPage(Run& run) {
   if (page.failure.empty()) page.bytes = ReadWholeFile(fetched.temporaryPath).Release();
 
   AppendStatus(controls, status::kCharsetHeader);
-  const bool gbk = TextEquals(DetectPageCharset(page.bytes), "GBK");
+  const bool gbk = PageCharset(page.bytes) == Charset::Gbk;
   AppendStatus(controls, gbk ? status::kCharsetGbk : status::kCharsetUtf8);
 
   if (page.failure.empty() && !CommitTemporaryFile(fetched.temporaryPath, run.pagePath)) {
