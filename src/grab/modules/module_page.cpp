@@ -31,7 +31,7 @@ struct ModuleTable {
 // The new text of a specifier in an inline module script, or nullopt.
 std::optional<std::string> InlineSpecifier(std::string_view written, const SavedDocument& page,
                                            const RunRecord& record, const ModuleTable& table, bool inlining) {
-  // The page's links were rewritten already: a saved module's specifier now is its link.
+  // Read as the link edits leave it: a saved module's specifier is then its link.
   std::string key(written);
   if (const auto byLink = table.keyOfLink.find(key); byLink != table.keyOfLink.end()) key = byLink->second;
   if (!table.linkOfKey.contains(key)) {
@@ -141,9 +141,12 @@ std::vector<Edit> ModuleEdits(std::string_view bytes, const LinkEdits& links, co
   if (inlining && parts.insertAt) {
     ImportEntries entries = pageEntries;
     for (const InlinedModule& module : inlined) entries.emplace_back(module.key, module.dataUrl);
-    const std::string inserted = ModuleShimScript(inlined, ShimFiles(record), FileNameOf(page.path), page.address) +
-                                 "<script type=\"importmap\">" + ImportMapJson(entries) + "</script>\n";
-    edits.push_back({{*parts.insertAt, *parts.insertAt}, inserted});
+    // Built in place: the map holds every module's data: address.
+    std::string inserted = ModuleShimScript(inlined, ShimFiles(record), FileNameOf(page.path), page.address);
+    const std::string map = ImportMapJson(entries);
+    inserted.reserve(inserted.size() + map.size() + 64);
+    inserted.append("<script type=\"importmap\">").append(map).append("</script>\n");
+    edits.push_back({{*parts.insertAt, *parts.insertAt}, std::move(inserted)});
     for (const Span& element : parts.importMapElements) edits.push_back({element, ""});
     for (const Span& value : parts.moduleAddresses) {
       const std::string link(SplitFragment(CleanedValue(links.TextOf(value))).address);
@@ -195,14 +198,15 @@ void WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageB
   if (inlined.empty()) inlining = false;
   const ModuleTable table = TableOf(inlined, record);
 
-  const LinkEdits links(page, pageBytes, record);
+  LinkEdits links(page, pageBytes, record);
   const std::vector<Edit> edits = ModuleEdits(pageBytes, links, page, record, inlined, table, inlining);
+  const long long growth = Growth(edits, links);
   const EditOutcome written = links.Write(edits, maxBytes);
   if (edits.empty()) {
     ReportLinkRewrite(controls, page.path, written);
   } else if (written == EditOutcome::TooLarge || written == EditOutcome::Failed) {
     // The page keeps its links at least.
-    ReportLinkRewrite(controls, page.path, links.Write({}, maxBytes));
+    ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write({}, maxBytes));
     ReportNotInlined(controls, page.path, written);
     inlining = false;
   }
@@ -210,7 +214,7 @@ void WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageB
     AppendStatus(controls, ConcatText(ConcatText(status::kModulesInlined,
                                                  CountText(static_cast<long long>(inlined.size())),
                                                  status::kModulesInlinedGrowth),
-                                      CountText(Growth(edits, links)), status::kBytes));
+                                      CountText(growth), status::kBytes));
   }
   const Text limits = ModuleLimitsLine(record.modules.limits);
   if (TextLength(limits) > 0) AppendStatus(controls, limits);

@@ -40,8 +40,9 @@ struct Effect {
 
 Effect EffectOf(std::string_view original, const std::vector<EditAt>& edits, const ReplacementFor& replacementFor) {
   Effect effect{original.size(), false};
+  std::string scratch;
   for (const EditAt& edit : edits) {
-    const std::string replacement = replacementFor(edit.source);
+    const std::string_view replacement = replacementFor(edit.source, scratch);
     effect.size = effect.size - edit.span.size() + replacement.size();
     effect.changes = effect.changes || edit.span.In(original) != replacement;
   }
@@ -67,10 +68,11 @@ EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vec
   bool written = false;
   if (std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb")); file) {
     std::size_t copied = 0;
+    std::string scratch;
     written = true;
     for (const EditAt& edit : edits) {
       written = written && WriteAll(file.get(), original.substr(copied, edit.span.begin - copied)) &&
-                WriteAll(file.get(), replacementFor(edit.source));
+                WriteAll(file.get(), replacementFor(edit.source, scratch));
       copied = edit.span.end;
     }
     written = written && WriteAll(file.get(), original.substr(copied));
@@ -89,7 +91,8 @@ EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vec
   positions.reserve(edits.size());
   for (std::size_t i = 0; i < edits.size(); ++i) positions.push_back({edits[i].span, i});
   return WriteWithEdits(path, original, std::move(positions),
-                        [&](std::size_t i) { return edits[i].replacement; }, maxBytes);
+                        [&](std::size_t i, std::string&) -> std::string_view { return edits[i].replacement; },
+                        maxBytes);
 }
 
 }  // namespace lumivex

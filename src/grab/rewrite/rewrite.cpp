@@ -69,8 +69,8 @@ std::vector<EditAt> EditsFor(const SavedDocument& document, const RunRecord& rec
   return edits;
 }
 
-// Sources of edits that another step adds: below every link edit's, so at
-// one place they come first.
+// Link edits carry this bit among the edits of one write, and another step's
+// edits are numbered from 0: at one place, the other step's come first.
 constexpr std::size_t kLink = std::size_t{1} << (sizeof(std::size_t) * 8 - 2);
 
 // Spans sorted by their begin, each with the furthest end of those up to it:
@@ -130,19 +130,18 @@ std::string LinkEdits::TextOf(Span span) const {
   return text;
 }
 
-EditOutcome LinkEdits::Write(const std::vector<Edit>& extra, std::uint64_t maxBytes) const {
+EditOutcome LinkEdits::Write(const std::vector<Edit>& extra, std::uint64_t maxBytes) {
   std::vector<Span> extraSpans;
   extraSpans.reserve(extra.size());
   for (const Edit& edit : extra) extraSpans.push_back(edit.span);
   const SpanCover cover(std::move(extraSpans));
-  std::vector<EditAt> edits;
-  edits.reserve(edits_.size() + extra.size());
+  // In place: the list may be as long as the document has references.
+  std::vector<EditAt> edits = std::move(edits_);
+  std::erase_if(edits, [&](const EditAt& edit) { return cover.Overlaps(edit.span); });
+  for (EditAt& edit : edits) edit.source |= kLink;
   for (std::size_t i = 0; i < extra.size(); ++i) edits.push_back({extra[i].span, i});
-  for (const EditAt& edit : edits_) {
-    if (!cover.Overlaps(edit.span)) edits.push_back({edit.span, edit.source | kLink});
-  }
-  const ReplacementFor replacementFor = [&](std::size_t source) -> std::string {
-    if (source & kLink) return Replacement(source & ~kLink);
+  const ReplacementFor replacementFor = [&](std::size_t source, std::string& scratch) -> std::string_view {
+    if (source & kLink) return scratch = Replacement(source & ~kLink);
     return extra[source].replacement;
   };
   return WriteWithEdits(document_.path, bytes_, std::move(edits), replacementFor, maxBytes);

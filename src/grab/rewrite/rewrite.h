@@ -41,8 +41,9 @@ class LinkEdits {
   // Writes the document with its link edits and `extra`. An edit of `extra`
   // wins over every link edit it overlaps; among themselves, edits of `extra`
   // are taken in order of their spans (at one place in the order given), one
-  // overlapping an earlier one dropped.
-  EditOutcome Write(const std::vector<Edit>& extra, std::uint64_t maxBytes) const;
+  // overlapping an earlier one dropped. The link edits go into the write: it
+  // is the last use of this object.
+  EditOutcome Write(const std::vector<Edit>& extra, std::uint64_t maxBytes);
 
  private:
   std::string Replacement(std::size_t source) const;
