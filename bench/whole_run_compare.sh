@@ -14,8 +14,13 @@
 #       A generated site of 31 files in three folders (bench/make_latency_site.py)
 #       on one local server that holds back every answer by MS milliseconds,
 #       like a distant server. `--latency 0` is the same site on plain loopback.
+#   bench/whole_run_compare.sh --modules [--latency MS] [--rounds N]
+#       A generated module app (bench/make_module_site.py): a page whose module
+#       graph holds a module of 1 MB, which lumivex-cli inlines into the page's
+#       import map; on one local server, answers held back MS ms (default 0).
 #   e.g. bench/whole_run_compare.sh --latency 50 --rounds 5
 #        bench/whole_run_compare.sh --latency 0 --rounds 5
+#        bench/whole_run_compare.sh --modules --rounds 5
 #
 # Rounds default to 5. Each round runs: lumivex-cli with scan pauses off
 # (--scan-pause 0) and at their default; lumivex-cli --jobs 1 with pauses off
@@ -31,11 +36,13 @@ cli=${LUMIVEX_CLI:-$root/build/lumivex-cli}
 python=/usr/bin/python3
 rounds=5
 latency=
+site_maker=
 
 usage() { sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
 while (($#)); do
   case "$1" in
     --latency) [ $# -ge 2 ] || usage; latency=$2; shift 2 ;;
+    --modules) site_maker=make_module_site.py; shift ;;
     --rounds) [ $# -ge 2 ] || usage; rounds=$2; shift 2 ;;
     -h|--help) usage ;;
     [0-9]*) rounds=$1; shift ;;
@@ -44,6 +51,9 @@ while (($#)); do
 done
 [[ "$rounds" =~ ^[1-9][0-9]*$ ]] || { echo "the number of rounds must be a whole number above 0" >&2; exit 2; }
 [[ -z "$latency" || "$latency" =~ ^[0-9]+$ ]] || { echo "--latency takes whole milliseconds, 0 or more" >&2; exit 2; }
+# The module app is served as the latency site is, at once unless told otherwise.
+[ -n "$site_maker" ] && latency=${latency:-0}
+site_maker=${site_maker:-make_latency_site.py}
 
 for tool in "$cli" /usr/bin/wget /usr/bin/curl "$python" /usr/bin/openssl; do
   [ -x "$tool" ] || { echo "missing: $tool (build lumivex-cli, or run scripts/setup)" >&2; exit 2; }
@@ -90,8 +100,8 @@ if [ -n "$latency" ]; then
   read -r site_port < <(free_ports 1)
   site=http://127.0.0.1:$site_port
   page=$site/index.html
-  setting="every answer held back ${latency} ms"
-  "$python" "$root/bench/make_latency_site.py" "$work/site" >"$work/site-files.txt"
+  setting="$site_maker, every answer held back ${latency} ms"
+  "$python" "$root/bench/$site_maker" "$work/site" >"$work/site-files.txt"
   serve "$site_port" "$work/site" "$latency"
   awk -v site="$site" '{ name = $0; gsub("/", "_", name); print name, site "/" $0 }' "$work/site-files.txt" >"$file_list"
 else

@@ -1,22 +1,24 @@
 #include "grab/download/download_report.h"
 
+#include "grab/run/status_texts.h"
+
 namespace lumivex {
 namespace {
 
 Text TransferFailurePhrase(FetchError error) {
   switch (error) {
-    case FetchError::CannotResolve: return "无法解析主机";
-    case FetchError::CannotConnect: return "无法连接";
-    case FetchError::TimedOut: return "超时";
-    case FetchError::Tls: return "证书无效";
-    case FetchError::TooLarge: return kTooMuchData;
-    case FetchError::BadUrl: return "无效地址";
-    case FetchError::Cancelled: return "已取消";
-    case FetchError::CannotWrite: return kCannotWrite;
+    case FetchError::CannotResolve: return status::kCannotResolve;
+    case FetchError::CannotConnect: return status::kCannotConnect;
+    case FetchError::TimedOut: return status::kTimedOut;
+    case FetchError::Tls: return status::kBadCertificate;
+    case FetchError::TooLarge: return status::kTooMuchData;
+    case FetchError::BadUrl: return status::kBadAddress;
+    case FetchError::Cancelled: return status::kCancelled;
+    case FetchError::CannotWrite: return status::kCannotWrite;
     case FetchError::None:
     case FetchError::Other: break;
   }
-  return "网络错误";
+  return status::kNetworkError;
 }
 
 }  // namespace
@@ -24,16 +26,16 @@ Text TransferFailurePhrase(FetchError error) {
 Text FailureReason(const FetchedFile& fetched) {
   if (fetched.Succeeded()) return "";
   if (fetched.error != FetchError::None) return TransferFailurePhrase(fetched.error);
-  return ConcatText("HTTP ", NumberToText(static_cast<double>(fetched.status)));
+  return ConcatText(status::kHttpStatus, NumberToText(static_cast<double>(fetched.status)));
 }
 
 Text DownloadLine(const Text& reference, const Text& failureReason) {
-  if (failureReason.empty()) return ConcatText(reference, " 下载成功！");
-  return ConcatText(reference, " 下载失败！（", failureReason, "）");
+  if (failureReason.empty()) return ConcatText(reference, status::kSaved);
+  return ConcatText(reference, status::kFailedOpen, failureReason, status::kClose);
 }
 
 Text GuessNotFoundLine(const Text& reference, const Text& failureReason) {
-  return ConcatText(reference, " 未下载（由脚本文字猜测的地址：", failureReason, "）");
+  return ConcatText(reference, status::kGuessNotFoundOpen, failureReason, status::kClose);
 }
 
 }  // namespace lumivex

@@ -10,11 +10,6 @@ namespace lumivex {
 // when it succeeded.
 Text FailureReason(const FetchedFile& fetched);
 
-inline const Text kTooMuchData = "数据过大";
-inline const Text kCannotWrite = "无法写入文件";
-inline const Text kEmptyPage = "网页为空";
-inline const Text kTooManyReferences = "引用过多";
-
 // "<reference> 下载成功！" for an empty reason, else "<reference> 下载失败！（<reason>）".
 Text DownloadLine(const Text& reference, const Text& failureReason);
 

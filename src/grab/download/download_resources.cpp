@@ -5,11 +5,11 @@
 #include "grab/download/framed_documents.h"
 #include "grab/download/resource_fetches.h"
 #include "grab/download/shown_reference.h"
-#include "grab/run/run_cut_off.h"
 #include "grab/modules/module_graph.h"
 #include "grab/names/address_key.h"
 #include "grab/names/address.h"
 #include "grab/run/save_locations.h"
+#include "grab/run/status_texts.h"
 #include "grab/scan/charset.h"
 #include "primitives/fetch/url_encoding.h"
 #include "primitives/files/files.h"
@@ -18,22 +18,20 @@ namespace lumivex {
 namespace {
 
 constexpr std::array kPassHeaders = {
-    "开始下载CSS文件",         "开始下载JS文件",         "开始下载IMG图片",
-    "开始下载网页内CSS背景图片", "开始下载网页内SWF文件",   "开始下载其他资源",
-    "开始下载CSS文件内背景图片",
+    status::kStylesheetsHeader,    status::kScriptsHeader,      status::kImagesHeader,
+    status::kPageBackgroundsHeader, status::kFlashMoviesHeader, status::kOtherResourcesHeader,
+    status::kStylesheetBackgroundsHeader,
 };
 
 class Passes {
  public:
-  Passes(RunControls& controls, FetchSession& session, const SaveLocations& locations,
-         const RunOptions& options, RunRecord& record, RunCutOff* cutOff)
-      : controls_(controls),
-        locations_(locations),
-        dataPath_(DataPath(locations)),
-        options_(options),
-        record_(record),
-        fetches_(session, dataPath_, ResourceSettings(options), options.jobs > 1),
-        runCutOff_(cutOff) {}
+  explicit Passes(Run& run)
+      : run_(run),
+        controls_(*run.controls),
+        dataPath_(DataPath(run.saveTo)),
+        options_(run.options),
+        record_(run.record),
+        fetches_(run.session, dataPath_, ResourceSettings(run.options), run.options.jobs > 1) {}
 
   // The page's sites are held already: what it adds to the record is a
   // planned fetch for each new address.
@@ -50,28 +48,15 @@ class Passes {
     record_.Changed();
   }
 
-  // Nothing more is fetched: what is in flight is abandoned, and every planned
-  // fetch not reported yet fails with `reason` (a line each, except past the
-  // bound on references, which WithinBound says once). The first cut-off's reason
-  // stands.
-  void CutOff(const Text& reason) {
-    if (!cutOff_.empty()) return;
-    cutOff_ = reason;
-    fetches_.CancelAll();
+  // Nothing more is fetched for `reason`, unless an earlier reason stands.
+  void CutOff(CutOffReason reason) {
+    run_.cutOff.CutOff(reason);
+    CutOffDue();
   }
 
   void Reserve(const std::string& key) { plan_.Reserve(key); }
 
-  // A data folder that cannot hold files gets no framed documents either:
-  // nothing is fetched into it or through it.
-  void FetchFramedDocuments(const SavedDocument& page) {
-    if (cutOff_ == kCannotWrite) {
-      AppendStatus(controls_, kFramedDocumentsHeader);
-      return;
-    }
-    DownloadFramedDocuments(controls_, fetches_, plan_, page, {dataPath_, locations_.dataFolderName}, options_,
-                            record_);
-  }
+  void FetchFramedDocuments(const SavedDocument& page) { DownloadFramedDocuments(run_, fetches_, plan_, page); }
 
   // A framed document's references join the page's passes; relative ones are
   // reported from its folder, as a stylesheet's are.
@@ -87,7 +72,7 @@ class Passes {
     record_.Changed();
   }
 
-  void Run() {
+  void FetchInPassOrder() {
     for (std::size_t p = 0; p < kFetchPasses.size(); ++p) {
       AppendStatus(controls_, kPassHeaders[p]);
       // The stylesheet pass grows while it runs: each saved stylesheet adds its imports.
@@ -98,14 +83,14 @@ class Passes {
         record_.Changed();
       }
     }
-    if (notFetched_ > 0) AppendStatus(controls_, CutOffLine(runCutOff_->reason(), runCutOff_->timeout(), notFetched_));
+    if (notFetched_ > 0) AppendStatus(controls_, CutOffLine(run_.cutOff.reason(), run_.cutOff.timeout(), notFetched_));
   }
 
   // The strings of saved modules that name files, each looked for where the
   // module's code may mean it; the first that exists is saved. A guess that
   // does not exist is no failure and says nothing.
   void FindModuleFiles(const PageBase& page) {
-    if (!cutOff_.empty() || StopOrTimeoutDue()) return;  // the run fetches nothing more
+    if (CutOffDue()) return;  // the run fetches nothing more
     const std::vector<FileGuess> guesses = ModuleFileGuesses(record_.modules, page);
     for (const FileGuess& guess : guesses) {
       const std::string first = AddressKey(guess.candidates.front().view());
@@ -137,18 +122,24 @@ class Passes {
   // A planned fetch counts towards the progress's total whether or not it
   // still starts.
   void Request(const PlannedFetch& fetch) {
-    ++record_.plannedFiles;
-    if (cutOff_.empty() && !stopSeen_) fetches_.Request(fetch.key, fetch.url);
+    record_.RecordPlanned();
+    if (!CutOffDue()) fetches_.Request(fetch.key, fetch.url);
   }
 
-  // Once a stop or the run's time ends the fetching: what is queued is
-  // cancelled, and from then on nothing is started or waited for; what had
-  // come whole is still kept.
-  bool StopOrTimeoutDue() {
-    if (runCutOff_ == nullptr || !runCutOff_->Due()) return false;
-    if (!stopSeen_) {
-      stopSeen_ = true;
-      fetches_.CancelUnfinished();
+  // Whether the run's cut-off is due. The first time it is, the fetches end
+  // as its reason asks: after a stop or the run's time what is queued is
+  // cancelled and what had come whole is still kept; for any other reason
+  // what is in flight is abandoned too.
+  bool CutOffDue() {
+    const CutOffReason reason = run_.cutOff.Check();
+    if (reason == CutOffReason::none) return false;
+    if (!fetchesEnded_) {
+      fetchesEnded_ = true;
+      if (KeepsWhatCameWhole(reason)) {
+        fetches_.CancelUnfinished();
+      } else {
+        fetches_.CancelAll();
+      }
     }
     return true;
   }
@@ -156,48 +147,52 @@ class Passes {
   // A reference a stop or the timeout left unfetched: counted as a failure,
   // reported with the others in one line after the passes.
   void NotFetched() {
-    ++record_.failures;
+    record_.RecordNotFetched();
     ++notFetched_;
   }
 
   // Whether the record may grow by one more reference. At the run's bound
   // "引用过多" is said once, as a failure, and the run is cut off; the planned
-  // fetches it leaves are counted as failures without a line each.
+  // fetches it leaves are counted as failures without a line each. Once said,
+  // `recorded_` stands one past the bound.
   bool WithinBound() {
     if (recorded_ < options_.maxPendingReferences) return true;
-    if (!tooManyReferences_) {
-      tooManyReferences_ = true;
-      AppendStatus(controls_, ConcatText(kTooManyReferences, "：已记录 ", NumberToText(static_cast<double>(recorded_)),
-                                         " 个引用，其余引用不再下载"));
-      ++record_.failures;
-      CutOff(kTooManyReferences);
+    if (recorded_ == options_.maxPendingReferences) {
+      AppendStatus(controls_, ConcatText(ConcatText(status::kTooManyReferences, status::kReferencesRecorded,
+                                                    NumberToText(static_cast<double>(recorded_))),
+                                         status::kReferencesDropped));
+      record_.RecordNotFetched();
+      ++recorded_;
+      CutOff(CutOffReason::tooManyReferences);
     }
     return false;
   }
 
   // Reports one planned fetch, in its turn, and keeps what it brought.
   void Consume(const PlannedFetch& fetch) {
-    Text reason = cutOff_;
-    if (reason == kTooManyReferences) {
-      ++record_.failures;
-      return;
-    }
+    const CutOffReason cutOff = CutOffDue() ? run_.cutOff.reason() : CutOffReason::none;
+    if (cutOff == CutOffReason::tooManyReferences) return record_.RecordNotFetched();
+    Text reason;
     FetchedFile fetched;
-    if (reason.empty() && StopOrTimeoutDue()) {
+    if (KeepsWhatCameWhole(cutOff)) {
       // What came whole before the stop or the timeout is kept; the rest is not fetched.
       fetched = fetches_.TakeIfFinished(fetch.key);
       if (!fetched.Succeeded()) return NotFetched();
-    } else if (reason.empty()) {
+    } else if (cutOff != CutOffReason::none) {
+      reason = CutOffWord(cutOff);
+    } else {
       fetched = fetches_.Await(fetch.key, fetch.url);
       reason = FailureReason(fetched);
-      if (fetched.error == FetchError::Cancelled && StopOrTimeoutDue()) return NotFetched();
+      if (fetched.error == FetchError::Cancelled && CutOffDue() && KeepsWhatCameWhole(run_.cutOff.reason())) {
+        return NotFetched();
+      }
       // A write past the run's budget, by this fetch or one ahead of it.
-      if (fetches_.OverBudget()) CutOff(kTooMuchData);
+      if (fetches_.OverBudget()) CutOff(CutOffReason::overBudget);
     }
-    if (reason.empty() && record_.bytesSaved + fetched.size > options_.runByteBudget) {
+    if (reason.empty() && PastBudget(run_, fetched.size)) {
       // Past the run's budget nothing more is fetched.
-      CutOff(kTooMuchData);
-      reason = kTooMuchData;
+      CutOff(CutOffReason::overBudget);
+      reason = status::kTooMuchData;
     }
     const Text path = ConcatText(dataPath_, fetch.localName);
     reason = KeepFetchedFile(fetched, reason, path);
@@ -212,7 +207,7 @@ class Passes {
       if (record_.modules.keys.contains(fetch.key)) ++record_.modules.limits.unsaved;
       return;
     }
-    record_.RecordSaved(fetch.key, fetch.reference, fetched.size, locations_.dataFolderName, fetch.localName);
+    record_.RecordSaved(fetch.key, fetch.reference, fetched.size, run_.saveTo.dataFolderName, fetch.localName);
     if (fetch.pass == Pass::Stylesheets) AddStylesheet(fetch, path, fetched.finalUrl);
     if (fetch.pass != Pass::Stylesheets && record_.modules.keys.contains(fetch.key)) {
       AddModule(fetch, path, fetched.finalUrl);
@@ -221,15 +216,15 @@ class Passes {
 
   bool SaveGuess(const std::string& key, const Text& url, const Text& reported) {
     plan_.Reserve(key);
-    if (!cutOff_.empty() || StopOrTimeoutDue()) return false;
+    if (CutOffDue()) return false;
     FetchedFile fetched = fetches_.Await(key, url);
     // A guess that does not exist takes no name from the files that do.
     Text reason = FailureReason(fetched);
-    if (reason.empty() && record_.bytesSaved + fetched.size > options_.runByteBudget) reason = kTooMuchData;
+    if (reason.empty() && PastBudget(run_, fetched.size)) reason = status::kTooMuchData;
     const Text localName = reason.empty() ? plan_.NameFor(key, url) : Text();
     if (!KeepFetchedFile(fetched, reason, ConcatText(dataPath_, localName)).empty()) return false;
     AppendStatus(controls_, DownloadLine(reported, ""));
-    record_.RecordSaved(key, reported, fetched.size, locations_.dataFolderName, localName);
+    record_.RecordSaved(key, reported, fetched.size, run_.saveTo.dataFolderName, localName);
     record_.Changed();
     return true;
   }
@@ -265,7 +260,7 @@ class Passes {
     const std::string key = AddressKey(url.view());
     const auto outcome = record_.outcomes.find(key);
     if (outcome == record_.outcomes.end() || !outcome->second.saved || record_.modules.savedIndex.contains(key) ||
-        !outcome->second.linkFromPage.view().starts_with(LinkPath(locations_.dataFolderName).view())) {
+        !outcome->second.linkFromPage.view().starts_with(LinkPath(run_.saveTo.dataFolderName).view())) {
       return;
     }
     PlannedFetch fetch;
@@ -281,7 +276,6 @@ class Passes {
   // stylesheet pass and its backgrounds the last stage; its references are
   // kept for rewriting.
   void AddStylesheet(const PlannedFetch& fetch, const Text& path, const Text& finalUrl) {
-    record_.stylesheetList.Append(fetch.reference);
     SavedDocument stylesheet;
     stylesheet.path = path;
     stylesheet.address = finalUrl.empty() ? fetch.url : finalUrl;
@@ -302,22 +296,19 @@ class Passes {
           plan_.Add(site, ShownFromStylesheet(fetch, site.written), stylesheet.base, /*namedByStylesheet=*/true);
       if (found) Request(*found);
     }
-    record_.stylesheets.push_back(std::move(stylesheet));
+    record_.RecordStylesheetSaved(fetch.reference, std::move(stylesheet));
   }
 
+  Run& run_;
   RunControls& controls_;
-  const SaveLocations& locations_;
   Text dataPath_;
   const RunOptions& options_;
   RunRecord& record_;
   ResourceFetches fetches_;
   DownloadPlan plan_;
   Charset pageCharset_ = Charset::Utf8;
-  Text cutOff_;  // why nothing more is fetched; empty while fetching goes on
   std::size_t recorded_ = 0;  // the page's planned fetches and the saved stylesheets' sites
-  bool tooManyReferences_ = false;
-  RunCutOff* runCutOff_;  // a stop or the run's time; nullptr: neither
-  bool stopSeen_ = false;
+  bool fetchesEnded_ = false;  // the fetches were ended for the cut-off
   int notFetched_ = 0;
 };
 
@@ -335,22 +326,27 @@ void RecordThePageItself(const SavedDocument& page, const Text& pageAddress, Run
 
 }  // namespace
 
-void DownloadResources(RunControls& controls, FetchSession& session, const SavedDocument& page,
-                       const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record,
-                       RunCutOff* cutOff) {
-  const Text dataPath = DataPath(locations);
+void DownloadResources(Run& run, const SavedDocument& page) {
+  const Text dataPath = DataPath(run.saveTo);
   if (!IsRealFolder(dataPath)) CreateFolder(dataPath);
-  Passes passes(controls, session, locations, options, record, cutOff);
-  if (!IsRealFolder(dataPath)) {
-    // Nothing is fetched; each resource is reported as not written.
-    AppendStatus(controls, ConcatText("数据保存地址不是可用的文件夹，未保存任何资源：", dataPath));
-    passes.CutOff(kCannotWrite);
+  Passes passes(run);
+  // A data folder that cannot hold files gets no framed documents either:
+  // nothing is fetched into it or through it, and each resource is reported
+  // as not written.
+  const bool canWrite = IsRealFolder(dataPath);
+  if (!canWrite) {
+    AppendStatus(*run.controls, ConcatText(status::kDataFolderUnusable, dataPath));
+    passes.CutOff(CutOffReason::cannotWrite);
   }
-  RecordThePageItself(page, pageAddress, record, passes);
-  passes.FetchFramedDocuments(page);
+  RecordThePageItself(page, run.pageAddress, run.record, passes);
+  if (canWrite) {
+    passes.FetchFramedDocuments(page);
+  } else {
+    AppendStatus(*run.controls, status::kFramedDocumentsHeader);
+  }
   passes.Plan(page);
-  for (const SavedDocument& document : record.documents) passes.PlanFramed(document);
-  passes.Run();
+  for (const SavedDocument& document : run.record.documents) passes.PlanFramed(document);
+  passes.FetchInPassOrder();
   passes.FindModuleFiles(page.base);
 }
 

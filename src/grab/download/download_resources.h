@@ -3,9 +3,7 @@
 // passes, whatever order the fetches finish in.
 #pragma once
 
-#include "grab/download/main_page.h"
-#include "grab/run/run_cut_off.h"
-#include "grab/run/run_record.h"
+#include "grab/run/run.h"
 
 namespace lumivex {
 
@@ -17,11 +15,10 @@ namespace lumivex {
 // backgrounds, Flash movies, other resources — and then the backgrounds of
 // the saved stylesheets. Past the run's byte budget or its bound on recorded
 // references nothing more is fetched and the rest is reported failed. Fills
-// `record`.
-// Once `cutOff` is due (a stop, the run's time) nothing more is fetched; what
-// had come whole is kept, and the rest counts as failed, logged in one line.
-void DownloadResources(RunControls& controls, FetchSession& session, const SavedDocument& page,
-                       const Text& pageAddress, const SaveLocations& locations, const RunOptions& options, RunRecord& record,
-                       RunCutOff* cutOff = nullptr);
+// `run.record`; the files go to `run.saveTo`.
+// Once the run's cut-off is due for a stop or the run's time, nothing more is
+// fetched; what had come whole is kept, and the rest counts as failed, logged
+// in one line.
+void DownloadResources(Run& run, const SavedDocument& page);
 
 }  // namespace lumivex

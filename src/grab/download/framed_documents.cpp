@@ -3,6 +3,8 @@
 #include "grab/download/download_report.h"
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
+#include "grab/run/save_locations.h"
+#include "grab/run/status_texts.h"
 #include "grab/scan/document_base.h"
 #include "primitives/files/files.h"
 #include "primitives/text/ascii.h"
@@ -45,20 +47,20 @@ std::vector<FrameToFetch> FramesOf(const SavedDocument& document, DownloadPlan& 
 
 // Fetches one framed document in its turn, saves and reports it; a saved one
 // is read back and scanned.
-void SaveFrame(RunControls& controls, ResourceFetches& fetches, const FrameToFetch& frame,
-               const FramedDocumentPlace& place, const RunOptions& options, RunRecord& record) {
+void SaveFrame(Run& run, ResourceFetches& fetches, const FrameToFetch& frame) {
+  RunRecord& record = run.record;
   FetchedFile fetched = fetches.Await(frame.key, frame.url);
   Text reason = FailureReason(fetched);
-  if (reason.empty() && record.bytesSaved + fetched.size > options.runByteBudget) reason = kTooMuchData;
-  const Text path = ConcatText(place.dataPath, frame.name);
+  if (reason.empty() && PastBudget(run, fetched.size)) reason = status::kTooMuchData;
+  const Text path = ConcatText(DataPath(run.saveTo), frame.name);
   reason = KeepFetchedFile(fetched, reason, path);
-  AppendStatus(controls, DownloadLine(frame.reference, reason));
+  AppendStatus(*run.controls, DownloadLine(frame.reference, reason));
   if (!reason.empty()) {
     record.RecordFailed(frame.url, reason);
     record.Changed();
     return;
   }
-  record.RecordSaved(frame.key, frame.reference, fetched.size, place.dataFolderName, frame.name);
+  record.RecordSaved(frame.key, frame.reference, fetched.size, run.saveTo.dataFolderName, frame.name);
   record.Changed();
 
   SavedDocument document;
@@ -67,24 +69,23 @@ void SaveFrame(RunControls& controls, ResourceFetches& fetches, const FrameToFet
   document.reference = frame.reference;
   const std::string text = ReadWholeFile(path).Release();
   document.base = DocumentBaseFor(text, DeriveSiteRoot(document.address), document.address);
-  document.sites = CollectPageReferences(ScanPage(text), ScanContext{options.scanPauseMs, document.base.charset});
+  document.sites = CollectPageReferences(ScanPage(text), ScanContext{run.options.scanPauseMs, document.base.charset});
   record.documents.push_back(std::move(document));
 }
 
 }  // namespace
 
-void DownloadFramedDocuments(RunControls& controls, ResourceFetches& fetches, DownloadPlan& plan,
-                             const SavedDocument& page, const FramedDocumentPlace& place,
-                             const RunOptions& options, RunRecord& record) {
-  AppendStatus(controls, kFramedDocumentsHeader);
+void DownloadFramedDocuments(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const SavedDocument& page) {
+  RunRecord& record = run.record;
+  AppendStatus(*run.controls, status::kFramedDocumentsHeader);
   std::vector<FrameToFetch> level = FramesOf(page, plan);
   for (int depth = 1; !level.empty(); ++depth) {
     // A level's documents are all fetched at once and reported in order.
     for (const FrameToFetch& frame : level) fetches.Request(frame.key, frame.url);
-    record.plannedFiles += static_cast<int>(level.size());
+    record.RecordPlanned(static_cast<int>(level.size()));
     record.Changed();
     const std::size_t first = record.documents.size();
-    for (const FrameToFetch& frame : level) SaveFrame(controls, fetches, frame, place, options, record);
+    for (const FrameToFetch& frame : level) SaveFrame(run, fetches, frame);
     level.clear();
     if (depth == kMaxFrameDepth) break;
     for (std::size_t i = first; i < record.documents.size(); ++i) {

@@ -17,8 +17,8 @@ Text EntryListPath() { return ConcatText(RunDirectory(), "/temp.txt"); }
 Text StylesheetListPath() { return ConcatText(RunDirectory(), "/temp_css.txt"); }
 
 void WriteListFiles(const RunRecord& record) {
-  WriteWholeFile(EntryListPath(), Lines(record.entryList));
-  WriteWholeFile(StylesheetListPath(), Lines(record.stylesheetList));
+  WriteWholeFile(EntryListPath(), Lines(record.entryList()));
+  WriteWholeFile(StylesheetListPath(), Lines(record.stylesheetList()));
 }
 
 }  // namespace lumivex

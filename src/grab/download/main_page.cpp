@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "grab/download/download_report.h"
+#include "grab/run/status_texts.h"
 #include "grab/scan/charset.h"
 #include "primitives/files/files.h"
 
@@ -23,45 +24,39 @@ FetchedFile FetchPage(FetchSession& session, const Text& pageAddress, const Text
 
 }  // namespace
 
-MainPage DownloadMainPage(RunControls& controls, FetchSession& session, const Text& pageAddress,
-                          const Text& mainPagePath, const SaveLocations& locations,
-                          const RunOptions& options, RunCutOff* cutOff) {
-  AppendStatus(controls, "开始下载网页");
+MainPage DownloadMainPage(Run& run) {
+  RunControls& controls = *run.controls;
+  AppendStatus(controls, status::kPageHeader);
   MainPage page;
   std::error_code error;
-  const bool folderExists = std::filesystem::is_directory(locations.pageFolder.str(), error);
+  const bool folderExists = std::filesystem::is_directory(run.saveTo.pageFolder.str(), error);
   FetchedFile fetched;
   if (folderExists) {
-    fetched = FetchPage(session, pageAddress, locations.pageFolder, options);
+    fetched = FetchPage(run.session, run.pageAddress, run.saveTo.pageFolder, run.options);
     page.finalUrl = fetched.finalUrl;
     page.failure = FailureReason(fetched);
     // An empty page is no copy: an older one is never replaced by nothing.
-    if (page.failure.empty() && fetched.size == 0) page.failure = kEmptyPage;
-    if (fetched.error == FetchError::Cancelled && cutOff != nullptr && cutOff->Due()) {
-      page.failure = CutOffWord(cutOff->reason());
-    }
+    if (page.failure.empty() && fetched.size == 0) page.failure = status::kEmptyPage;
+    if (fetched.error == FetchError::Cancelled && run.cutOff.Due()) page.failure = CutOffWord(run.cutOff.reason());
   } else {
-    page.failure = kCannotWrite;
+    page.failure = status::kCannotWrite;
   }
   // The charset and every collector read this one body: a page that changes
   // from request to request is scanned exactly as it was saved.
   if (page.failure.empty()) page.bytes = ReadWholeFile(fetched.temporaryPath).Release();
 
-  AppendStatus(controls, "开始获取网页编码");
-  if (TextEquals(DetectPageCharset(page.bytes), "GBK")) {
-    AppendStatus(controls, "网页编码为： GBK2312");
-  } else {
-    AppendStatus(controls, "网页编码为： UTF-8");
-  }
+  AppendStatus(controls, status::kCharsetHeader);
+  const bool gbk = PageCharset(page.bytes) == Charset::Gbk;
+  AppendStatus(controls, gbk ? status::kCharsetGbk : status::kCharsetUtf8);
 
-  if (page.failure.empty() && !CommitTemporaryFile(fetched.temporaryPath, mainPagePath)) {
-    page.failure = kCannotWrite;
+  if (page.failure.empty() && !CommitTemporaryFile(fetched.temporaryPath, run.pagePath)) {
+    page.failure = status::kCannotWrite;
   } else if (!page.failure.empty() && !fetched.temporaryPath.empty()) {
     DiscardTemporaryFile(fetched.temporaryPath);
   }
   page.saved = page.failure.empty();
   if (!page.saved) page.bytes.clear();
-  AppendStatus(controls, DownloadLine(pageAddress, page.failure));
+  AppendStatus(controls, DownloadLine(run.pageAddress, page.failure));
   return page;
 }
 

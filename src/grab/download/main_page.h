@@ -3,11 +3,7 @@
 
 #include <string>
 
-#include "grab/run/run_cut_off.h"
-#include "grab/run/job_state.h"
-#include "grab/run/run_controls.h"
-#include "grab/run/run_options.h"
-#include "primitives/fetch/fetch_session.h"
+#include "grab/run/run.h"
 
 namespace lumivex {
 
@@ -19,11 +15,10 @@ struct MainPage {
 };
 
 // Logs "开始下载网页", the charset lines and the outcome. The body streams to
-// a temporary file beside `mainPagePath`, which replaces the path only when
-// the page came whole, so an existing file is never replaced by an error page
-// or nothing. A due `cutOff` abandons the fetch: the page is not saved.
-MainPage DownloadMainPage(RunControls& controls, FetchSession& session, const Text& pageAddress,
-                          const Text& mainPagePath, const SaveLocations& locations,
-                          const RunOptions& options, RunCutOff* cutOff = nullptr);
+// a temporary file in `run.saveTo.pageFolder`, which replaces `run.pagePath`
+// only when the page came whole, so an existing file is never replaced by an
+// error page or nothing. A due cut-off abandons the fetch: the page is not
+// saved.
+MainPage DownloadMainPage(Run& run);
 
 }  // namespace lumivex

@@ -1,7 +1,7 @@
 #include "grab/download/resource_fetches.h"
 
 #include "grab/download/download_report.h"
-
+#include "grab/run/status_texts.h"
 #include "primitives/files/files.h"
 
 namespace lumivex {
@@ -77,7 +77,7 @@ void ResourceFetches::CancelAll() {
 }
 
 Text KeepFetchedFile(const FetchedFile& fetched, Text reason, const Text& path) {
-  if (reason.empty() && !CommitTemporaryFile(fetched.temporaryPath, path)) reason = kCannotWrite;
+  if (reason.empty() && !CommitTemporaryFile(fetched.temporaryPath, path)) reason = status::kCannotWrite;
   if (!reason.empty() && !fetched.temporaryPath.empty()) DiscardTemporaryFile(fetched.temporaryPath);
   return reason;
 }

@@ -33,27 +33,41 @@ bool LooksLikeAPath(std::string_view value) {
 
 PageBase BaseOf(const Text& address) { return PageBaseFor(DeriveSiteRoot(address), address); }
 
-// Finds the module scripts of a page, their specifiers and the page's import map.
+// Finds the module scripts of a page, their specifiers, the page's import map
+// and where each of them stands.
 class ModuleScriptVisitor : public HtmlVisitor {
  public:
   ModuleScriptVisitor(std::string_view page, const PageBase& base, Sites& sites, ModuleRecord& modules)
-      : page_(page), base_(base), sites_(sites), modules_(modules) {}
+      : page_(page), base_(base), sites_(sites), modules_(modules), parts_(modules.pageParts) {}
 
   void OnTag(const HtmlTag& tag) override {
+    scriptType_.clear();
     if (tag.name == "script") {
-      const HtmlAttribute* type = tag.Find("type");
-      scriptType_ = type == nullptr ? std::string() : ascii::Lowered(CleanedValue(type->value.In(page_)));
+      scriptType_ = Lowered(tag.Find("type"));
       if (scriptType_ == "module") modules_.pageHasModules = true;
+      if (scriptType_ != "module" && scriptType_ != "importmap") return;
+      First(tag);
+      scriptStart_ = tag.whole.begin;
+      const HtmlAttribute* src = tag.Find("src");
+      if (scriptType_ == "module" && src != nullptr && src->hasValue) parts_.moduleAddresses.push_back(src->value);
     } else if (tag.name == "link") {
       const HtmlAttribute* rel = tag.Find("rel");
       if (rel != nullptr && ascii::Lowered(rel->value.In(page_)).find("modulepreload") != std::string::npos) {
         modules_.pageHasModules = true;
       }
+      // Only a preload whose rel holds the word is changed in the copy.
+      if ((" " + Lowered(rel) + " ").find(" modulepreload ") == std::string::npos) return;
+      First(tag);
+      const HtmlAttribute* href = tag.Find("href");
+      if (href != nullptr && href->hasValue) parts_.moduleAddresses.push_back(href->value);
     }
   }
 
   void OnScriptBlock(Span inside) override {
     if (scriptType_ == "importmap") {
+      parts_.importMapCode.push_back(inside);
+      const std::size_t close = page_.find('>', inside.end);
+      parts_.importMapElements.push_back({scriptStart_, close == std::string_view::npos ? page_.size() : close + 1});
       // Its addresses are read against the page, the map's own base.
       for (auto& [specifier, address] : ReadImportMap(inside.In(page_))) {
         if (!IsAddressSpecifier(address)) continue;
@@ -61,6 +75,7 @@ class ModuleScriptVisitor : public HtmlVisitor {
       }
     }
     if (scriptType_ != "module") return;
+    parts_.inlineModules.push_back(inside);
     const std::string_view code = inside.In(page_);
     const ModuleScan scan = ScanModule(code);
     if (!scan.complete) ++modules_.limits.unreadable;
@@ -94,11 +109,20 @@ class ModuleScriptVisitor : public HtmlVisitor {
   }
 
  private:
+  std::string Lowered(const HtmlAttribute* attribute) const {
+    return attribute == nullptr ? std::string() : ascii::Lowered(CleanedValue(attribute->value.In(page_)));
+  }
+  void First(const HtmlTag& tag) {
+    if (!parts_.insertAt) parts_.insertAt = tag.whole.begin;
+  }
+
   std::string_view page_;
   const PageBase& base_;
   Sites& sites_;
   ModuleRecord& modules_;
+  PageModuleParts& parts_;
   std::string scriptType_;
+  std::size_t scriptStart_ = 0;
 };
 
 // The address an import map entry gives a bare specifier: an exact key, or

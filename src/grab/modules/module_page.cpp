@@ -10,69 +10,15 @@
 #include "grab/modules/module_shim.h"
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
-#include "grab/rewrite/edits.h"
+#include "grab/rewrite/rewrite.h"
+#include "grab/run/status_texts.h"
 #include "grab/scan/html_scanner.h"
 #include "grab/scan/js_string.h"
-#include "primitives/files/files.h"
-#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {
 
 Text CountText(long long count) { return NumberToText(static_cast<double>(count)); }
-
-// What the saved page holds of modules, as the scan meets it.
-struct ModuleParts {
-  std::optional<std::size_t> insertAt;  // the first module script, preload or import map
-  std::vector<Span> moduleAddresses;    // src of module scripts, href of module preloads
-  std::vector<Span> inlineModules;      // the code of inline module scripts
-  std::vector<Span> importMapCode;      // the JSON of import maps
-  std::vector<Span> importMapElements;  // whole <script type="importmap"> elements
-};
-
-class ModulePartsVisitor : public HtmlVisitor {
- public:
-  ModulePartsVisitor(std::string_view page, ModuleParts& parts) : page_(page), parts_(parts) {}
-
-  void OnTag(const HtmlTag& tag) override {
-    scriptType_.clear();
-    if (tag.name == "script") {
-      scriptType_ = Lower(tag.Find("type"));
-      if (scriptType_ != "module" && scriptType_ != "importmap") return;
-      First(tag);
-      scriptStart_ = tag.whole.begin;
-      const HtmlAttribute* src = tag.Find("src");
-      if (scriptType_ == "module" && src != nullptr && src->hasValue) parts_.moduleAddresses.push_back(src->value);
-    } else if (tag.name == "link" && (" " + Lower(tag.Find("rel")) + " ").find(" modulepreload ") != std::string::npos) {
-      First(tag);
-      const HtmlAttribute* href = tag.Find("href");
-      if (href != nullptr && href->hasValue) parts_.moduleAddresses.push_back(href->value);
-    }
-  }
-
-  void OnScriptBlock(Span inside) override {
-    if (scriptType_ == "module") parts_.inlineModules.push_back(inside);
-    if (scriptType_ != "importmap") return;
-    parts_.importMapCode.push_back(inside);
-    const std::size_t close = page_.find('>', inside.end);
-    parts_.importMapElements.push_back({scriptStart_, close == std::string_view::npos ? page_.size() : close + 1});
-  }
-
- private:
-  std::string Lower(const HtmlAttribute* attribute) const {
-    if (attribute == nullptr) return {};
-    std::string value = ascii::Lowered(CleanedValue(attribute->value.In(page_)));
-    return value;
-  }
-  void First(const HtmlTag& tag) {
-    if (!parts_.insertAt) parts_.insertAt = tag.whole.begin;
-  }
-
-  std::string_view page_;
-  ModuleParts& parts_;
-  std::string scriptType_;
-  std::size_t scriptStart_ = 0;
-};
 
 // Everything the page step needs to know of the saved modules.
 struct ModuleTable {
@@ -86,7 +32,7 @@ struct ModuleTable {
 // The new text of a specifier in an inline module script, or nullopt.
 std::optional<std::string> InlineSpecifier(std::string_view written, const SavedDocument& page,
                                            const RunRecord& record, const ModuleTable& table, bool inlining) {
-  // The page's links were rewritten already: a saved module's specifier now is its link.
+  // Read as the link edits leave it: a saved module's specifier is then its link.
   std::string key(written);
   if (const auto byLink = table.keyOfLink.find(key); byLink != table.keyOfLink.end()) key = byLink->second;
   if (!table.linkOfKey.contains(key)) {
@@ -102,19 +48,23 @@ std::optional<std::string> InlineSpecifier(std::string_view written, const Saved
   return key == written ? std::nullopt : std::optional<std::string>(key);
 }
 
-void InlineModuleEdits(std::string_view text, const ModuleParts& parts, const SavedDocument& page,
-                       const RunRecord& record, const ModuleTable& table, bool inlining, std::vector<Edit>& edits) {
+// The specifiers of inline module scripts, read as the link edits left them,
+// and their import.meta.
+void InlineModuleEdits(std::string_view bytes, const LinkEdits& links, const PageModuleParts& parts,
+                       const SavedDocument& page, const RunRecord& record, const ModuleTable& table, bool inlining,
+                       std::vector<Edit>& edits) {
   for (const Span& inside : parts.inlineModules) {
-    const std::string_view code = inside.In(text);
-    const ModuleScan scan = ScanModule(code);
+    const ModuleScan scan = ScanModule(inside.In(bytes));
     if (!scan.complete) continue;
     for (const ModuleSpecifier& specifier : scan.specifiers) {
       if (specifier.withAttributes) continue;
-      const std::optional<std::string> written = StringValueIn(code, specifier.value, specifier.quote);
+      const Span at{inside.begin + specifier.value.begin, inside.begin + specifier.value.end};
+      // The value as the link edits left it, its escapes decoded; the new
+      // value is written back escaped for the specifier's quote.
+      const std::optional<std::string> written = JsStringValue(links.TextOf(at), specifier.quote);
       if (!written) continue;
       if (auto value = InlineSpecifier(*written, page, record, table, inlining)) {
-        edits.push_back({{inside.begin + specifier.value.begin, inside.begin + specifier.value.end},
-                         JsStringBody(*value, specifier.quote)});
+        edits.push_back({at, JsStringBody(*value, specifier.quote)});
       }
     }
     if (!inlining) continue;
@@ -126,12 +76,12 @@ void InlineModuleEdits(std::string_view text, const ModuleParts& parts, const Sa
 
 // The page's own import map entries, with values that are now links of saved
 // modules pointing at them: the data: address, or "./" + the link.
-ImportEntries PageImportEntries(std::string_view text, const ModuleParts& parts, const ModuleTable& table,
+ImportEntries PageImportEntries(const LinkEdits& links, const PageModuleParts& parts, const ModuleTable& table,
                                 bool inlining, bool& changed) {
   ImportEntries entries;
   changed = false;
   for (const Span& code : parts.importMapCode) {
-    for (auto& [specifier, address] : ReadImportMap(code.In(text))) {
+    for (auto& [specifier, address] : ReadImportMap(links.TextOf(code))) {
       if (const auto module = table.byLink.find(address); inlining && module != table.byLink.end()) {
         address = module->second->dataUrl;
         changed = true;
@@ -160,67 +110,51 @@ Text FileNameOf(const Text& path) {
   return RightPart(path, TextLength(path) - FindLastText(path, "/", true));
 }
 
-long long Growth(const std::vector<Edit>& edits) {
+// How much the module edits make the page grow beyond its link edits.
+long long Growth(const std::vector<Edit>& edits, const LinkEdits& links) {
   long long growth = 0;
   for (const Edit& edit : edits) {
-    growth += static_cast<long long>(edit.replacement.size()) - static_cast<long long>(edit.span.size());
+    growth += static_cast<long long>(edit.replacement.size()) - static_cast<long long>(links.TextOf(edit.span).size());
   }
   return growth;
 }
 
-}  // namespace
-
-Text ModuleLimitsLine(const ModuleLimits& limits) {
-  const std::pair<int, const char*> parts[] = {
-      {limits.computedImports, "运行时计算的导入 "},   {limits.dataFetches, "JSON/WASM 文件 "},
-      {limits.attributeImports, "JSON/CSS 模块导入 "}, {limits.moduleWorkers, "模块 Worker "},
-      {limits.unsaved, "未保存的模块 "},               {limits.unreadable, "无法读完的模块 "},
-  };
-  Text line;
-  for (const auto& [count, words] : parts) {
-    if (count == 0) continue;
-    line = ConcatText(line, TextLength(line) == 0 ? "" : "，", ConcatText(words, CountText(count), " 处"));
-  }
-  if (TextLength(line) == 0) return line;
-  return ConcatText("模块代码中离线副本无法跟随、原样保留的：", line);
-}
-
-void FinishModulePage(RunControls& controls, const SavedDocument& page, const RunRecord& record, bool inlining,
-                      std::uint64_t maxBytes) {
-  const ModuleRecord& modules = record.modules;
-  if (modules.saved.empty() && !modules.pageHasModules) return;
-  const std::vector<InlinedModule> inlined = RewriteSavedModules(controls, record, page.base, inlining, maxBytes);
-  if (inlined.empty()) inlining = false;
-
+ModuleTable TableOf(const std::vector<InlinedModule>& inlined, const RunRecord& record) {
   ModuleTable table;
   for (const InlinedModule& module : inlined) table.byLink[std::string(module.linkFromPage.view())] = &module;
-  for (const SavedModule& module : modules.saved) {
+  for (const SavedModule& module : record.modules.saved) {
     const auto outcome = record.outcomes.find(module.key);
     if (outcome == record.outcomes.end() || !outcome->second.saved) continue;
-    table.linkOfKey[ModuleKey(outcome->second)] = std::string(outcome->second.linkFromPage.view());
-    table.urlOfKey[ModuleKey(outcome->second)] = std::string(module.url.view());
-    table.savedLinks.insert(std::string(outcome->second.linkFromPage.view()));
-    table.keyOfLink[std::string(outcome->second.linkFromPage.view())] = ModuleKey(outcome->second);
+    const std::string key = ModuleKey(outcome->second);
+    const std::string link(outcome->second.linkFromPage.view());
+    table.linkOfKey[key] = link;
+    table.urlOfKey[key] = std::string(module.url.view());
+    table.savedLinks.insert(link);
+    table.keyOfLink[link] = key;
   }
+  return table;
+}
 
-  const Bytes bytes = ReadWholeFile(page.path);
-  const std::string_view text = bytes.view();
-  ModuleParts parts;
-  ModulePartsVisitor visitor(text, parts);
-  ScanHtml(text, visitor);
-
+// The page's module edits, each a span of its bytes as fetched.
+std::vector<Edit> ModuleEdits(std::string_view bytes, const LinkEdits& links, const SavedDocument& page,
+                              const RunRecord& record, const std::vector<InlinedModule>& inlined,
+                              const ModuleTable& table, bool inlining) {
+  const PageModuleParts& parts = record.modules.pageParts;
   std::vector<Edit> edits;
   bool mapChanged = false;
-  const ImportEntries pageEntries = PageImportEntries(text, parts, table, inlining, mapChanged);
+  const ImportEntries pageEntries = PageImportEntries(links, parts, table, inlining, mapChanged);
   if (inlining && parts.insertAt) {
     ImportEntries entries = pageEntries;
     for (const InlinedModule& module : inlined) entries.emplace_back(module.key, module.dataUrl);
-    const std::string inserted = ModuleShimScript(inlined, ShimFiles(record), FileNameOf(page.path), page.address) +
-                                 "<script type=\"importmap\">" + ImportMapJson(entries) + "</script>\n";
-    edits.push_back({{*parts.insertAt, *parts.insertAt}, inserted});
+    // Built in place: the map holds every module's data: address.
+    std::string inserted = ModuleShimScript(inlined, ShimFiles(record), FileNameOf(page.path), page.address);
+    const std::string map = ImportMapJson(entries);
+    inserted.reserve(inserted.size() + map.size() + 64);
+    inserted.append("<script type=\"importmap\">").append(map).append("</script>\n");
+    edits.push_back({{*parts.insertAt, *parts.insertAt}, std::move(inserted)});
     for (const Span& element : parts.importMapElements) edits.push_back({element, ""});
     for (const Span& value : parts.moduleAddresses) {
-      const std::string link(SplitFragment(CleanedValue(value.In(text))).address);
+      const std::string link(SplitFragment(CleanedValue(links.TextOf(value))).address);
       if (const auto module = table.byLink.find(link); module != table.byLink.end()) {
         edits.push_back({value, module->second->dataUrl});
       }
@@ -230,25 +164,64 @@ void FinishModulePage(RunControls& controls, const SavedDocument& page, const Ru
     for (const Span& code : parts.importMapCode) edits.push_back({code, ""});
     if (!parts.importMapCode.empty()) edits.front().replacement = ImportMapJson(pageEntries);
   }
-  InlineModuleEdits(text, parts, page, record, table, inlining, edits);
+  InlineModuleEdits(bytes, links, parts, page, record, table, inlining, edits);
+  return edits;
+}
 
-  const long long growth = Growth(edits);
-  if (!edits.empty()) {
-    const EditOutcome written = WriteWithEdits(page.path, text, edits, maxBytes);
-    if (written == EditOutcome::TooLarge) {
-      AppendStatus(controls, ConcatText(page.path, " 模块未内联（改写后超过大小上限）"));
-      inlining = false;
-    } else if (written == EditOutcome::Failed) {
-      AppendStatus(controls, ConcatText(page.path, " 模块未内联（无法写入文件）"));
-      inlining = false;
-    }
+// "<path> 模块未内联（…）" for a page that could not be written with its module edits.
+void ReportNotInlined(RunControls& controls, const Text& path, EditOutcome outcome) {
+  const char* reason = outcome == EditOutcome::TooLarge ? status::kOverSizeLimit : status::kCannotWrite;
+  AppendStatus(controls, ConcatText(path, status::kModulesNotInlined, reason, status::kClose));
+}
+
+}  // namespace
+
+Text ModuleLimitsLine(const ModuleLimits& limits) {
+  const std::pair<int, const char*> parts[] = {
+      {limits.computedImports, status::kComputedImports},   {limits.dataFetches, status::kDataFetches},
+      {limits.attributeImports, status::kAttributeImports}, {limits.moduleWorkers, status::kModuleWorkers},
+      {limits.unsaved, status::kUnsavedModules},            {limits.unreadable, status::kUnreadableModules},
+  };
+  Text line;
+  for (const auto& [count, words] : parts) {
+    if (count == 0) continue;
+    line = ConcatText(line, TextLength(line) == 0 ? "" : status::kListSeparator,
+                      ConcatText(words, CountText(count), status::kPlaces));
   }
-  if (inlining && parts.insertAt) {
-    AppendStatus(controls, ConcatText(ConcatText("模块内联：", CountText(static_cast<long long>(inlined.size())),
-                                                 " 个模块写入网页的导入映射，网页增大 "),
-                                      CountText(growth), " 字节"));
+  if (TextLength(line) == 0) return line;
+  return ConcatText(status::kModuleLimits, line);
+}
+
+bool PageHasModules(const ModuleRecord& modules) { return !modules.saved.empty() || modules.pageHasModules; }
+
+void WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageBytes) {
+  RunControls& controls = *run.controls;
+  const RunRecord& record = run.record;
+  const std::uint64_t maxBytes = run.options.fetch.maxBodyBytes;
+  bool inlining = run.options.moduleInlining;
+  const std::vector<InlinedModule> inlined = RewriteSavedModules(controls, record, page.base, inlining, maxBytes);
+  if (inlined.empty()) inlining = false;
+  const ModuleTable table = TableOf(inlined, record);
+
+  LinkEdits links(page, pageBytes, record);
+  const std::vector<Edit> edits = ModuleEdits(pageBytes, links, page, record, inlined, table, inlining);
+  const long long growth = Growth(edits, links);
+  const EditOutcome written = links.Write(edits, maxBytes);
+  if (edits.empty()) {
+    ReportLinkRewrite(controls, page.path, written);
+  } else if (written == EditOutcome::TooLarge || written == EditOutcome::Failed) {
+    // The page keeps its links at least.
+    ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write({}, maxBytes));
+    ReportNotInlined(controls, page.path, written);
+    inlining = false;
   }
-  const Text limits = ModuleLimitsLine(modules.limits);
+  if (inlining && record.modules.pageParts.insertAt) {
+    AppendStatus(controls, ConcatText(ConcatText(status::kModulesInlined,
+                                                 CountText(static_cast<long long>(inlined.size())),
+                                                 status::kModulesInlinedGrowth),
+                                      CountText(growth), status::kBytes));
+  }
+  const Text limits = ModuleLimitsLine(record.modules.limits);
   if (TextLength(limits) > 0) AppendStatus(controls, limits);
 }
 

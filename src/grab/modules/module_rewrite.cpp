@@ -7,6 +7,7 @@
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
 #include "grab/rewrite/edits.h"
+#include "grab/rewrite/rewrite.h"
 #include "grab/scan/js_string.h"
 #include "primitives/files/files.h"
 
@@ -186,12 +187,7 @@ std::vector<InlinedModule> RewriteSavedModules(RunControls& controls, const RunR
                          outcome->second.linkFromPage, module.url, module.address});
     }
     if (edits.file.empty()) continue;
-    const EditOutcome written = WriteWithEdits(module.path, code, std::move(edits.file), maxBytes);
-    if (written == EditOutcome::TooLarge) {
-      AppendStatus(controls, ConcatText(module.path, " 链接未改写（改写后超过大小上限）"));
-    } else if (written == EditOutcome::Failed) {
-      AppendStatus(controls, ConcatText(module.path, " 链接未改写（无法写入文件）"));
-    }
+    ReportLinkRewrite(controls, module.path, WriteWithEdits(module.path, code, std::move(edits.file), maxBytes));
   }
   return inlined;
 }

@@ -13,10 +13,12 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+}  // namespace
+
 // Sorted by where they stand; an edit overlapping the one before is dropped
 // (two collectors may record one value).
 // In place: the list may be as long as the page has references.
-void Order(std::vector<EditAt>& edits, std::size_t size) {
+void OrderEdits(std::vector<EditAt>& edits, std::size_t size) {
   // std::sort works in place; stable_sort would take a buffer as large again.
   std::sort(edits.begin(), edits.end(), [](const EditAt& a, const EditAt& b) {
     return a.span.begin != b.span.begin ? a.span.begin < b.span.begin : a.source < b.source;
@@ -29,6 +31,8 @@ void Order(std::vector<EditAt>& edits, std::size_t size) {
   });
 }
 
+namespace {
+
 struct Effect {
   std::uint64_t size = 0;
   bool changes = false;
@@ -36,8 +40,9 @@ struct Effect {
 
 Effect EffectOf(std::string_view original, const std::vector<EditAt>& edits, const ReplacementFor& replacementFor) {
   Effect effect{original.size(), false};
+  std::string scratch;
   for (const EditAt& edit : edits) {
-    const std::string replacement = replacementFor(edit.source);
+    const std::string_view replacement = replacementFor(edit.source, scratch);
     effect.size = effect.size - edit.span.size() + replacement.size();
     effect.changes = effect.changes || edit.span.In(original) != replacement;
   }
@@ -52,7 +57,7 @@ bool WriteAll(std::FILE* file, std::string_view bytes) {
 
 EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vector<EditAt> edits,
                            const ReplacementFor& replacementFor, std::uint64_t maxBytes) {
-  Order(edits, original.size());
+  OrderEdits(edits, original.size());
   const Effect effect = EffectOf(original, edits, replacementFor);
   if (!effect.changes) return EditOutcome::Unchanged;
   if (effect.size > maxBytes) return EditOutcome::TooLarge;
@@ -63,10 +68,11 @@ EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vec
   bool written = false;
   if (std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb")); file) {
     std::size_t copied = 0;
+    std::string scratch;
     written = true;
     for (const EditAt& edit : edits) {
       written = written && WriteAll(file.get(), original.substr(copied, edit.span.begin - copied)) &&
-                WriteAll(file.get(), replacementFor(edit.source));
+                WriteAll(file.get(), replacementFor(edit.source, scratch));
       copied = edit.span.end;
     }
     written = written && WriteAll(file.get(), original.substr(copied));
@@ -85,7 +91,8 @@ EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vec
   positions.reserve(edits.size());
   for (std::size_t i = 0; i < edits.size(); ++i) positions.push_back({edits[i].span, i});
   return WriteWithEdits(path, original, std::move(positions),
-                        [&](std::size_t i) { return edits[i].replacement; }, maxBytes);
+                        [&](std::size_t i, std::string&) -> std::string_view { return edits[i].replacement; },
+                        maxBytes);
 }
 
 }  // namespace lumivex

@@ -25,10 +25,18 @@ struct EditAt {
   Span span;
   std::size_t source = 0;  // handed to the ReplacementFor
 };
-using ReplacementFor = std::function<std::string(std::size_t source)>;
+// The new text of an edit: a text made on the spot is kept in `scratch`; one
+// held elsewhere is handed over as it is, uncopied (a module page's inserted
+// import map may be megabytes).
+using ReplacementFor = std::function<std::string_view(std::size_t source, std::string& scratch)>;
 
 EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vector<EditAt> edits,
                            const ReplacementFor& replacementFor, std::uint64_t maxBytes);
+
+// Puts `edits` in the order WriteWithEdits makes them: by their spans (at one
+// place, by source), dropping one that overlaps an earlier one or lies
+// outside `size` bytes.
+void OrderEdits(std::vector<EditAt>& edits, std::size_t size);
 
 // Writes `original` with `edits` applied to `path`, through a temporary file
 // renamed into place, streaming (the result is never held whole). Edits are

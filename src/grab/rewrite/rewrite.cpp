@@ -1,8 +1,10 @@
 #include "grab/rewrite/rewrite.h"
 
+#include <algorithm>
+
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
-#include "grab/rewrite/edits.h"
+#include "grab/run/status_texts.h"
 #include "grab/scan/value_reading.h"
 #include "primitives/files/files.h"
 
@@ -67,25 +69,32 @@ std::vector<EditAt> EditsFor(const SavedDocument& document, const RunRecord& rec
   return edits;
 }
 
-// Writes the document again with its edits; says so when it cannot.
-void Rewrite(RunControls& controls, const SavedDocument& document, std::string_view bytes,
-             const RunRecord& record, std::uint64_t maxBytes) {
-  const ReplacementFor replacementFor = [&](std::size_t source) -> std::string {
-    if (source & kDrop) return {};
-    return RewrittenValue(document, document.sites[source], record).value_or(std::string());
-  };
-  switch (WriteWithEdits(document.path, bytes, EditsFor(document, record), replacementFor, maxBytes)) {
-    case EditOutcome::Written:
-    case EditOutcome::Unchanged:
-      return;
-    case EditOutcome::TooLarge:
-      AppendStatus(controls, ConcatText(document.path, " 链接未改写（改写后超过大小上限）"));
-      return;
-    case EditOutcome::Failed:
-      AppendStatus(controls, ConcatText(document.path, " 链接未改写（无法写入文件）"));
-      return;
+// Link edits carry this bit among the edits of one write, and another step's
+// edits are numbered from 0: at one place, the other step's come first.
+constexpr std::size_t kLink = std::size_t{1} << (sizeof(std::size_t) * 8 - 2);
+
+// Spans sorted by their begin, each with the furthest end of those up to it:
+// whether an edit overlaps one of them is then one binary search. An empty
+// span overlaps an edit when it stands strictly inside it.
+class SpanCover {
+ public:
+  explicit SpanCover(std::vector<Span> spans) : spans_(std::move(spans)) {
+    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    std::size_t furthest = 0;
+    for (const Span& span : spans_) furthest_.push_back(furthest = std::max(furthest, span.end));
   }
-}
+
+  bool Overlaps(const Span& edit) const {
+    const auto before = std::lower_bound(spans_.begin(), spans_.end(), edit.end,
+                                         [](const Span& span, std::size_t end) { return span.begin < end; });
+    const std::size_t count = static_cast<std::size_t>(before - spans_.begin());
+    return count > 0 && furthest_[count - 1] > edit.begin;
+  }
+
+ private:
+  std::vector<Span> spans_;
+  std::vector<std::size_t> furthest_;
+};
 
 }  // namespace
 
@@ -97,18 +106,75 @@ std::optional<std::string> RewrittenValue(const SavedDocument& document, const R
   return value;
 }
 
+LinkEdits::LinkEdits(const SavedDocument& document, std::string_view bytes, const RunRecord& record)
+    : document_(document), bytes_(bytes), record_(record), edits_(EditsFor(document, record)) {
+  OrderEdits(edits_, bytes.size());
+}
+
+std::string LinkEdits::Replacement(std::size_t source) const {
+  if (source & kDrop) return {};
+  return RewrittenValue(document_, document_.sites[source], record_).value_or(std::string());
+}
+
+std::string LinkEdits::TextOf(Span span) const {
+  std::string text;
+  std::size_t copied = span.begin;
+  auto edit = std::lower_bound(edits_.begin(), edits_.end(), span.begin,
+                               [](const EditAt& edit, std::size_t begin) { return edit.span.begin < begin; });
+  for (; edit != edits_.end() && edit->span.end <= span.end; ++edit) {
+    text.append(bytes_.substr(copied, edit->span.begin - copied));
+    text += Replacement(edit->source);
+    copied = edit->span.end;
+  }
+  text.append(bytes_.substr(copied, span.end - copied));
+  return text;
+}
+
+EditOutcome LinkEdits::Write(const std::vector<Edit>& extra, std::uint64_t maxBytes) {
+  std::vector<Span> extraSpans;
+  extraSpans.reserve(extra.size());
+  for (const Edit& edit : extra) extraSpans.push_back(edit.span);
+  const SpanCover cover(std::move(extraSpans));
+  // In place: the list may be as long as the document has references.
+  std::vector<EditAt> edits = std::move(edits_);
+  std::erase_if(edits, [&](const EditAt& edit) { return cover.Overlaps(edit.span); });
+  for (EditAt& edit : edits) edit.source |= kLink;
+  for (std::size_t i = 0; i < extra.size(); ++i) edits.push_back({extra[i].span, i});
+  const ReplacementFor replacementFor = [&](std::size_t source, std::string& scratch) -> std::string_view {
+    if (source & kLink) return scratch = Replacement(source & ~kLink);
+    return extra[source].replacement;
+  };
+  return WriteWithEdits(document_.path, bytes_, std::move(edits), replacementFor, maxBytes);
+}
+
+void ReportLinkRewrite(RunControls& controls, const Text& path, EditOutcome outcome) {
+  switch (outcome) {
+    case EditOutcome::Written:
+    case EditOutcome::Unchanged:
+      return;
+    case EditOutcome::TooLarge:
+      AppendStatus(controls, ConcatText(path, status::kLinksNotRewritten, status::kOverSizeLimit, status::kClose));
+      return;
+    case EditOutcome::Failed:
+      AppendStatus(controls, ConcatText(path, status::kLinksNotRewritten, status::kCannotWrite, status::kClose));
+      return;
+  }
+}
+
+void RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record, std::uint64_t maxBytes) {
+  // Each is read back from disk on its own, so only one is in memory at a time.
+  for (const std::vector<SavedDocument>* documents : {&record.stylesheets, &record.documents}) {
+    for (const SavedDocument& document : *documents) {
+      const Bytes bytes = ReadWholeFile(document.path);
+      ReportLinkRewrite(controls, document.path, LinkEdits(document, bytes.view(), record).Write({}, maxBytes));
+    }
+  }
+}
+
 void RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
                   const RunRecord& record, std::uint64_t maxBytes) {
-  Rewrite(controls, page, pageBytes, record, maxBytes);
-  // Each stylesheet is read back from disk on its own, so only one is in memory at a time.
-  for (const SavedDocument& stylesheet : record.stylesheets) {
-    const Bytes bytes = ReadWholeFile(stylesheet.path);
-    Rewrite(controls, stylesheet, bytes.view(), record, maxBytes);
-  }
-  for (const SavedDocument& framed : record.documents) {
-    const Bytes bytes = ReadWholeFile(framed.path);
-    Rewrite(controls, framed, bytes.view(), record, maxBytes);
-  }
+  ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write({}, maxBytes));
+  RewriteStylesheetsAndFrames(controls, record, maxBytes);
 }
 
 }  // namespace lumivex

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "grab/rewrite/edits.h"
 #include "grab/run/run_record.h"
 #include "grab/run/run_controls.h"
 
@@ -22,6 +23,40 @@ namespace lumivex {
 // past `maxBytes` is left as saved, with a status line.
 void RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
                   const RunRecord& record, std::uint64_t maxBytes);
+
+// Each saved stylesheet and framed document of `record` written again with its
+// link edits, as RewriteLinks does; the page is left to its caller.
+void RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record, std::uint64_t maxBytes);
+
+// The link edits of one document, in the order they are made, and what they
+// make of any span of it: the ground on which another step adds edits of its
+// own, so that the document is written once with all of them.
+class LinkEdits {
+ public:
+  // `document`, `bytes` and `record` must outlive it.
+  LinkEdits(const SavedDocument& document, std::string_view bytes, const RunRecord& record);
+
+  // The text of `span` of the bytes once the link edits inside it are made.
+  std::string TextOf(Span span) const;
+  // Writes the document with its link edits and `extra`. An edit of `extra`
+  // wins over every link edit it overlaps; among themselves, edits of `extra`
+  // are taken in order of their spans (at one place in the order given), one
+  // overlapping an earlier one dropped. The link edits go into the write: it
+  // is the last use of this object.
+  EditOutcome Write(const std::vector<Edit>& extra, std::uint64_t maxBytes);
+
+ private:
+  std::string Replacement(std::size_t source) const;
+
+  const SavedDocument& document_;
+  std::string_view bytes_;
+  const RunRecord& record_;
+  std::vector<EditAt> edits_;  // in order of their spans, none overlapping
+};
+
+// Says why `path`'s links were not rewritten: "<path> 链接未改写（…）"; nothing
+// when they were.
+void ReportLinkRewrite(RunControls& controls, const Text& path, EditOutcome outcome);
 
 // The new value of one site, or nullopt when it stays as it is (a site whose
 // attribute is removed from the copy, removeInCopy, also gives nullopt).

@@ -2,12 +2,14 @@
 // the modules it saved, and what of them a copy cannot carry.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "grab/scan/module_lexer.h"
+#include "grab/scan/span.h"
 #include "primitives/text/text.h"
 
 namespace lumivex {
@@ -40,6 +42,17 @@ struct ModuleLimits {
   int unreadable = 0;          // modules the lexer could not read to their end
 };
 
+// What the page holds of modules, as spans into its bytes as fetched: the
+// module edits of the copy are made at these places, in the one write that
+// also makes its link edits.
+struct PageModuleParts {
+  std::optional<std::size_t> insertAt;  // the first module script, preload or import map
+  std::vector<Span> moduleAddresses;    // src of module scripts, href of module preloads
+  std::vector<Span> inlineModules;      // the code of inline module scripts
+  std::vector<Span> importMapCode;      // the JSON of import maps
+  std::vector<Span> importMapElements;  // whole <script type="importmap"> elements
+};
+
 struct ModuleRecord {
   std::unordered_set<std::string> keys;  // every address met as a module
   std::vector<SavedModule> saved;        // in the order saved
@@ -50,6 +63,7 @@ struct ModuleRecord {
   std::vector<std::pair<std::string, std::string>> pageImports;
   // Whether the page has module scripts of its own (inline ones included).
   bool pageHasModules = false;
+  PageModuleParts pageParts;
 };
 
 }  // namespace lumivex

@@ -11,8 +11,8 @@ ProgressReport::ProgressReport(RunControls& controls, const RunRecord& record, c
 
 RunProgress ProgressReport::Figures() const {
   RunProgress progress;
-  progress.filesDone = record_.savedFiles + record_.failures;
-  progress.filesTotal = std::max(1 + record_.plannedFiles, progress.filesDone);
+  progress.filesDone = record_.savedFiles() + record_.failures();
+  progress.filesTotal = std::max(1 + record_.plannedFiles(), progress.filesDone);
   progress.bytes = session_.BytesReceived();
   return progress;
 }

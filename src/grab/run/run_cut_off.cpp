@@ -1,23 +1,34 @@
 #include "grab/run/run_cut_off.h"
 
+#include "grab/run/status_texts.h"
+
 namespace lumivex {
 
 Text CutOffWord(CutOffReason reason) {
   switch (reason) {
-    case CutOffReason::stopped: return "已停止";
-    case CutOffReason::timedOut: return "超时";
+    case CutOffReason::stopped: return status::kStopped;
+    case CutOffReason::timedOut: return status::kTimedOut;
+    case CutOffReason::overBudget: return status::kTooMuchData;
+    case CutOffReason::tooManyReferences: return status::kTooManyReferences;
+    case CutOffReason::cannotWrite: return status::kCannotWrite;
     case CutOffReason::none: break;
   }
   return "";
 }
 
+bool KeepsWhatCameWhole(CutOffReason reason) {
+  return reason == CutOffReason::stopped || reason == CutOffReason::timedOut;
+}
+
 Text CutOffLine(CutOffReason reason, std::chrono::seconds timeout, int notFetched) {
-  const Text count = ConcatText("未下载 ", NumberToText(static_cast<double>(notFetched)), " 个文件");
+  const Text count =
+      ConcatText(status::kNotFetched, NumberToText(static_cast<double>(notFetched)), status::kFiles);
   if (reason == CutOffReason::timedOut) {
-    return ConcatText(ConcatText("超时：运行超过 ", NumberToText(static_cast<double>(timeout.count())), " 秒，"),
-                      count);
+    return ConcatText(ConcatText(status::kTimedOut, status::kRunTimeOver,
+                                 NumberToText(static_cast<double>(timeout.count()))),
+                      status::kSecondsThen, count);
   }
-  return ConcatText(CutOffWord(reason), "：", count);
+  return ConcatText(CutOffWord(reason), status::kReasonSeparator, count);
 }
 
 RunCutOff::RunCutOff(const RunOptions& options)
@@ -33,6 +44,10 @@ CutOffReason RunCutOff::Check() {
     reason_ = CutOffReason::timedOut;
   }
   return reason_;
+}
+
+void RunCutOff::CutOff(CutOffReason reason) {
+  if (reason_ == CutOffReason::none) reason_ = reason;
 }
 
 }  // namespace lumivex

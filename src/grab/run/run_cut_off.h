@@ -1,5 +1,5 @@
-// Why a run fetches nothing more before its plan is done, and the check the
-// fetch loop makes for it.
+// Why a run fetches nothing more before its plan is done: the one place that
+// knows it, asked by every stage, and the check the fetch loop makes for it.
 #pragma once
 
 #include <atomic>
@@ -10,19 +10,28 @@
 
 namespace lumivex {
 
-// Each reason ends the fetching the same way: what is queued is cancelled,
-// what is in flight abandoned, and the copy finished from what was saved.
+// Each reason ends the fetching: what is queued is cancelled, what is in
+// flight abandoned, and the copy finished from what was saved.
 enum class CutOffReason {
   none,
-  stopped,   // the person asked the run to stop
-  timedOut,  // the run's whole time (RunOptions::runTimeout) is over
+  stopped,            // the person asked the run to stop
+  timedOut,           // the run's whole time (RunOptions::runTimeout) is over
+  overBudget,         // the run's byte budget is spent
+  tooManyReferences,  // the run recorded as many references as it may
+  cannotWrite,        // the data folder cannot hold files
 };
 
-// The word the log uses for a reason: "已停止", "超时"; empty for none.
+// The word the log uses for a reason ("已停止", "超时", "数据过大", "引用过多",
+// "无法写入文件"); empty for none.
 Text CutOffWord(CutOffReason reason);
 
-// The one line a cut-off run logs after its passes: "已停止：未下载 N 个文件",
-// "超时：运行超过 S 秒，未下载 N 个文件".
+// A stop and the end of the run's time keep what had come whole before them
+// and count the rest in one line; the other reasons fail each planned fetch
+// with their word.
+bool KeepsWhatCameWhole(CutOffReason reason);
+
+// The one line a stopped or timed-out run logs after its passes: "已停止：未下载
+// N 个文件", "超时：运行超过 S 秒，未下载 N 个文件".
 Text CutOffLine(CutOffReason reason, std::chrono::seconds timeout, int notFetched);
 
 class RunCutOff {
@@ -30,10 +39,13 @@ class RunCutOff {
   // The run's time counts from here.
   explicit RunCutOff(const RunOptions& options);
 
-  // A stop asked for or the run's time over; once due it stays due, with the
-  // first reason seen. Cheap enough for every turn of a loop.
+  // A reason already given, else a stop asked for or the run's time over;
+  // once due it stays due, with the first reason seen. Cheap enough for
+  // every turn of a loop.
   CutOffReason Check();
   bool Due() { return Check() != CutOffReason::none; }
+  // Ends the run's fetching for `reason`, unless an earlier reason stands.
+  void CutOff(CutOffReason reason);
   CutOffReason reason() const { return reason_; }
   std::chrono::seconds timeout() const { return timeout_; }
 

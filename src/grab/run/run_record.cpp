@@ -12,17 +12,41 @@ const AddressOutcome* RunRecord::OutcomeFor(const SavedDocument& document,
   return found == outcomes.end() ? nullptr : &found->second;
 }
 
+void RunRecord::RecordPageSaved(std::uint64_t bytes) {
+  savedFiles_ = 1;
+  bytesSaved_ = bytes;
+}
+
+void RunRecord::RecordPageFailed(const Text& url, const Text& reason) {
+  failures_ = 1;
+  failedList_.push_back({url, reason});
+}
+
+void RunRecord::RecordCopyNotCommitted() {
+  savedFiles_ = 0;
+  ++failures_;
+}
+
 void RunRecord::RecordSaved(const std::string& key, const Text& reference, std::uint64_t bytes,
                             const Text& dataFolderName, const Text& localName) {
-  ++savedFiles;
-  bytesSaved += bytes;
-  entryList.Append(reference);
+  ++savedFiles_;
+  bytesSaved_ += bytes;
+  entryList_.Append(reference);
   outcomes[key] = {true, ConcatText(LinkPath(dataFolderName), localName), localName};
 }
 
-void RunRecord::RecordFailed(const Text& url, const Text& reason) {
-  ++failures;
-  failedList.push_back({url, reason});
+void RunRecord::RecordStylesheetSaved(const Text& reference, SavedDocument stylesheet) {
+  stylesheetList_.Append(reference);
+  stylesheets.push_back(std::move(stylesheet));
 }
+
+void RunRecord::RecordFailed(const Text& url, const Text& reason) {
+  ++failures_;
+  failedList_.push_back({url, reason});
+}
+
+void RunRecord::RecordNotFetched() { ++failures_; }
+
+void RunRecord::RecordPlanned(int count) { plannedFiles_ += count; }
 
 }  // namespace lumivex

@@ -32,34 +32,62 @@ struct AddressOutcome {
   Text linkFromStylesheet;  // the local name (the page itself: "../" + its file name)
 };
 
-struct RunRecord {
+// Its counts and lists are changed only through the Record… methods below,
+// named after what happened, so that the summary, the progress and the list
+// files always agree.
+class RunRecord {
+ public:
   std::unordered_map<std::string, AddressOutcome> outcomes;  // by AddressKey
   std::vector<SavedDocument> stylesheets;                     // in the order they were saved
-  TextList entryList;       // every saved reference, as reported, in log order
-  TextList stylesheetList;  // the saved stylesheets alone
-  int savedFiles = 0;       // the page included
-  int failures = 0;
-  std::uint64_t bytesSaved = 0;
-  std::vector<FailedReference> failedList;  // one per failed address, in log order
-  int plannedFiles = 0;                     // resource fetches planned so far
-  // Told after the figures above change; the run's progress report listens.
+  std::vector<SavedDocument> documents;  // framed documents, in the order they were saved
+  ModuleRecord modules;     // the page's ES modules
+  // Told after the figures change; the run's progress report listens.
   std::function<void()> changed;
   void Changed() const {
     if (changed) changed();
   }
-  std::vector<SavedDocument> documents;  // framed documents, in the order they were saved
-  ModuleRecord modules;     // the page's ES modules
 
+  // The main page came whole: it is the run's first saved file.
+  void RecordPageSaved(std::uint64_t bytes);
+  // The main page was not saved: the run's one failure.
+  void RecordPageFailed(const Text& url, const Text& reason);
+  // The copy could not be moved into place: the older copy stays, so nothing
+  // of this run counts as saved, and that is one more failure.
+  void RecordCopyNotCommitted();
   // A file saved in the data folder (linked as `dataFolderName` + `localName`
   // from the page, `localName` from a stylesheet): counted, and listed under
   // `reference` as the log shows it.
   void RecordSaved(const std::string& key, const Text& reference, std::uint64_t bytes,
                    const Text& dataFolderName, const Text& localName);
+  // A saved file that is a stylesheet is listed once more, with the stylesheets.
+  void RecordStylesheetSaved(const Text& reference, SavedDocument stylesheet);
   // A fetch that failed: counted, and listed with its reason after the summary.
   void RecordFailed(const Text& url, const Text& reason);
+  // A failure without a line of its own: a planned fetch a cut-off left, or
+  // the bound on references reached.
+  void RecordNotFetched();
+  // `count` more fetches planned: the progress's total grows.
+  void RecordPlanned(int count = 1);
+
+  int savedFiles() const { return savedFiles_; }  // the page included
+  int failures() const { return failures_; }
+  std::uint64_t bytesSaved() const { return bytesSaved_; }
+  int plannedFiles() const { return plannedFiles_; }  // resource fetches planned so far
+  const std::vector<FailedReference>& failedList() const { return failedList_; }  // in log order
+  const TextList& entryList() const { return entryList_; }  // every saved reference, in log order
+  const TextList& stylesheetList() const { return stylesheetList_; }  // the saved stylesheets alone
 
   // The outcome of the address a site of `document` names; nullptr when none.
   const AddressOutcome* OutcomeFor(const SavedDocument& document, const ReferenceSite& site) const;
+
+ private:
+  TextList entryList_;
+  TextList stylesheetList_;
+  int savedFiles_ = 0;
+  int failures_ = 0;
+  std::uint64_t bytesSaved_ = 0;
+  std::vector<FailedReference> failedList_;
+  int plannedFiles_ = 0;
 };
 
 }  // namespace lumivex

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "grab/run/status_texts.h"
 #include "primitives/files/files.h"
 
 namespace lumivex {
@@ -60,7 +61,7 @@ bool AssignDefaultPath(RunControls& controls, JobState& job, const Text& folder,
   const Text path = CounterFilePath();
   const FileNumber counter = LockCounterFile(path, lockWait);
   if (counter == 0) {
-    AppendStatus(controls, "默认文件名编号文件被占用，未指定默认保存地址");
+    AppendStatus(controls, status::kCounterFileBusy);
     return false;
   }
   std::int32_t number = TextToInt(ReadText(counter));

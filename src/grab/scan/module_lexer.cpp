@@ -48,6 +48,10 @@ class Lexer {
       const std::size_t end = code_.find_first_of("\n\r");
       at_ = end == std::string_view::npos ? code_.size() : end;
     }
+    // Code holds about one token in four bytes: room for most of them at
+    // once spares copying the list as it grows (untouched room costs no
+    // memory of its own).
+    tokens_.reserve(code_.size() / 3 + 16);
     while (at_ < code_.size()) Step();
     complete = complete_ && braces_.empty() && parens_.empty();
     return std::move(tokens_);

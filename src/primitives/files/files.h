@@ -7,6 +7,9 @@
 // from several threads.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "primitives/text/text.h"
 
 namespace lumivex {
@@ -55,6 +58,10 @@ Text CreateTemporaryFile(const Text& folder);
 // is gone afterwards either way.
 bool CommitTemporaryFile(const Text& temporaryPath, const Text& target);
 void DiscardTemporaryFile(const Text& temporaryPath);
+// For tests that count writes: `watcher` is told the target of every file a
+// write renames into place (WriteWholeFile, CommitTemporaryFile), on the
+// writing thread, after the rename. An empty function ends the watch.
+void WatchFilesPutInPlace(std::function<void(const std::string& target)> watcher);
 // Whether `path` still names the file open as `file` (same device and inode):
 // false once a new file has been renamed over the path.
 bool PathNamesOpenFile(const Text& path, FileNumber file);

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 
 #include "primitives/files/files.h"
 
@@ -48,6 +50,21 @@ FileDescriptor OpenCurrentTarget(const std::string& target) {
   return FileDescriptor(fd);
 }
 
+// The watcher of WatchFilesPutInPlace; `watched` spares every write the lock
+// while nobody watches.
+std::atomic<bool> watched{false};
+std::mutex watcherLock;
+std::function<void(const std::string&)>& Watcher() {
+  static std::function<void(const std::string&)> watcher;
+  return watcher;
+}
+
+void TellWatcher(const std::string& target) {
+  if (!watched.load()) return;
+  const std::lock_guard lock(watcherLock);
+  if (Watcher()) Watcher()(target);
+}
+
 }  // namespace
 
 std::string WithoutTrailingSlashes(const std::string& path) {
@@ -79,7 +96,10 @@ TemporaryFile CreateTemporaryFileIn(const std::string& folder) {
 }
 
 bool RenameOver(const std::string& temporaryPath, const std::string& target) {
-  if (::rename(temporaryPath.c_str(), target.c_str()) == 0) return true;
+  if (::rename(temporaryPath.c_str(), target.c_str()) == 0) {
+    TellWatcher(target);
+    return true;
+  }
   ::unlink(temporaryPath.c_str());
   return false;
 }
@@ -127,6 +147,12 @@ bool CommitTemporaryFile(const Text& temporaryPath, const Text& target) {
     return false;
   }
   return detail::ReplaceTargetWith(temporaryPath.str(), target.str());
+}
+
+void WatchFilesPutInPlace(std::function<void(const std::string& target)> watcher) {
+  const std::lock_guard lock(detail::watcherLock);
+  detail::watched.store(static_cast<bool>(watcher));
+  detail::Watcher() = std::move(watcher);
 }
 
 void DiscardTemporaryFile(const Text& temporaryPath) {

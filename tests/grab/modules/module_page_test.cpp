@@ -17,6 +17,7 @@
 #include "grab/scan/module_lexer.h"
 #include "support/quick_run.h"
 #include "support/scoped_env.h"
+#include "primitives/files/files.h"
 #include "support/test_server.h"
 
 namespace lumivex {
@@ -190,6 +191,52 @@ TEST_F(ModulePageTest, InlinesEveryModuleIntoOneImportMapBeforeTheFirstModuleScr
   EXPECT_NE(Status().find("模块内联：5 个模块写入网页的导入映射，网页增大 "), std::string::npos) << Status();
   // The saved files still serve a copy over HTTP.
   EXPECT_EQ(Saved("jsdep.js"), "import \"./jsmain.js\";\nexport const d = 1;\n");
+}
+
+// The page is written from its bytes as fetched with its link edits and its
+// module edits at once. What is counted: every file put in place under the
+// page's name. The download puts the fetched page in the staging folder, the
+// rewrite puts it there once more, and the commit moves it to its final path.
+TEST_F(ModulePageTest, WritesThePageOnceWithItsLinksAndItsModules) {
+  std::vector<std::string> pageWrites;
+  WatchFilesPutInPlace([&](const std::string& target) {
+    if (target.ends_with("/copy.html")) pageWrites.push_back(target);
+  });
+  const RunOutcome outcome = Copy(true);
+  WatchFilesPutInPlace({});
+  EXPECT_EQ(outcome.failures, 0) << Status();
+  ASSERT_EQ(pageWrites.size(), 3u) << "the download, one rewrite, the commit";
+  EXPECT_EQ(pageWrites[0], pageWrites[1]) << "both in the staging folder";
+  EXPECT_EQ(pageWrites[2], mainPage);
+  const std::string page = ReadFileContents(mainPage);
+  EXPECT_NE(page.find("<script type=\"importmap\">"), std::string::npos) << page;
+  EXPECT_NE(page.find("<script nomodule src=\"copydata/jslegacy.js\">"), std::string::npos) << page;
+}
+
+// The growth the log gives is what the module edits add to the page with its
+// links rewritten; a page too large with them is still written with its links.
+TEST_F(ModulePageTest, APageTooLargeWithItsModulesKeepsItsLinksAndTheGrowthIsExact) {
+  Copy(true);
+  const std::string status = Status();
+  const std::string said = "网页增大 ";
+  const std::size_t at = status.find(said);
+  ASSERT_NE(at, std::string::npos) << status;
+  const long long growth = std::stoll(status.substr(at + said.size()));
+  const std::string inlined = ReadFileContents(mainPage);
+
+  MemoryControls tight(Text(server.Url("/app/page.html").c_str()), Text(mainPage.c_str()));
+  RunOptions options = test::QuickRunOptions();
+  options.fetch.maxBodyBytes = inlined.size() - 1;
+  JobState job;
+  RunGrab(tight, job, options);
+  const std::string tightStatus = tight.StatusText().str();
+  EXPECT_NE(tightStatus.find(mainPage + " 模块未内联（改写后超过大小上限）"), std::string::npos) << tightStatus;
+  EXPECT_EQ(tightStatus.find("链接未改写"), std::string::npos) << tightStatus;
+  EXPECT_EQ(tightStatus.find("模块内联："), std::string::npos) << tightStatus;
+  const std::string linksOnly = ReadFileContents(mainPage);
+  EXPECT_NE(linksOnly.find("src=\"copydata/jsmain.js\""), std::string::npos) << linksOnly;
+  EXPECT_EQ(linksOnly.find("data:text/javascript"), std::string::npos) << linksOnly;
+  EXPECT_EQ(static_cast<long long>(inlined.size()) - static_cast<long long>(linksOnly.size()), growth);
 }
 
 TEST_F(ModulePageTest, KeepsCodeItCannotReadAsAPlainFileAndSaysSo) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "grab/run/memory_controls.h"
+#include "grab/run/run_cut_off.h"
 #include "grab/run_driver.h"
 #include "support/quick_run.h"
 #include "support/scoped_env.h"
@@ -43,6 +44,46 @@ class StoppingControls : public MemoryControls {
 };
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Whatever ends the run first is the reason it ends for: a later one, a stop
+// asked for afterwards included, changes nothing, and each reason has its word.
+TEST(RunCutOffTest, TheFirstReasonStandsAndSaysItsWord) {
+  struct Case {
+    const char* name;
+    CutOffReason first;
+    bool stopFirst;  // the stop is asked for before `first` is told
+    CutOffReason expected;
+    const char* word;
+  };
+  const Case cases[] = {
+      {"budget, then a stop", CutOffReason::overBudget, false, CutOffReason::overBudget, "数据过大"},
+      {"bound, then a stop", CutOffReason::tooManyReferences, false, CutOffReason::tooManyReferences, "引用过多"},
+      {"unusable folder, then a stop", CutOffReason::cannotWrite, false, CutOffReason::cannotWrite, "无法写入文件"},
+      {"a stop seen, then the budget", CutOffReason::overBudget, true, CutOffReason::stopped, "已停止"},
+  };
+  for (const Case& c : cases) {
+    std::atomic<bool> stop{false};
+    RunOptions options;
+    options.stopRequested = &stop;
+    RunCutOff cutOff(options);
+    EXPECT_FALSE(cutOff.Due()) << c.name;
+    if (c.stopFirst) {
+      stop = true;
+      EXPECT_TRUE(cutOff.Due()) << c.name;
+    }
+    cutOff.CutOff(c.first);
+    stop = true;
+    cutOff.CutOff(CutOffReason::cannotWrite);
+    EXPECT_EQ(cutOff.Check(), c.expected) << c.name;
+    EXPECT_EQ(CutOffWord(cutOff.reason()).str(), c.word) << c.name;
+  }
+  RunOptions timedOut;
+  timedOut.runTimeout = seconds(0);
+  RunCutOff overAtOnce(timedOut);
+  EXPECT_EQ(overAtOnce.Check(), CutOffReason::timedOut);
+  EXPECT_EQ(CutOffWord(overAtOnce.reason()).str(), "超时");
+  EXPECT_EQ(CutOffWord(CutOffReason::none).str(), "");
+}
 
 TEST(RunCutOffTest, FinishesTheCopyFromWhatWasSaved) {
   struct Case {
