@@ -9,6 +9,7 @@
 #include "grab/names/dot_segments.h"
 #include "grab/names/text_prefix.h"
 #include "primitives/fetch/url_encoding.h"
+#include "primitives/text/code_points.h"
 
 namespace lumivex {
 namespace {
@@ -55,19 +56,12 @@ Text WithForwardSlashes(const Text& reference) {
   return Text::FromBytesUpToZero(bytes);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The byte "%XX" at `at` stands for; -1 when there is no such escape.
 int HexByte(std::string_view text, std::size_t at) {
   if (at >= text.size() || text.size() - at < 3) return -1;
   if (text[at] != '%') return -1;
-  const int high = HexDigit(text[at + 1]);
-  const int low = HexDigit(text[at + 2]);
+  const int high = HexDigitValue(text[at + 1]);
+  const int low = HexDigitValue(text[at + 2]);
   return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 

@@ -1,19 +1,13 @@
 #include "grab/scan/css_escapes.h"
 
 #include "grab/scan/ascii.h"
+#include "primitives/text/code_points.h"
 
 namespace lumivex {
 namespace {
 
 constexpr std::size_t kMaxHexDigits = 6;
 constexpr char32_t kReplacement = 0xFFFD;
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // After the line break or white space at `at`: CR LF is one.
 std::size_t AfterSpace(std::string_view css, std::size_t at) {
@@ -23,32 +17,14 @@ std::size_t AfterSpace(std::string_view css, std::size_t at) {
 
 std::size_t HexDigitsEnd(std::string_view css, std::size_t from) {
   std::size_t end = from;
-  while (end < css.size() && end - from < kMaxHexDigits && HexValue(css[end]) >= 0) ++end;
+  while (end < css.size() && end - from < kMaxHexDigits && HexDigitValue(css[end]) >= 0) ++end;
   return end;
-}
-
-void AppendUtf8(char32_t code, std::string& out) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // The code point of hex digits; at most 6 of them, so no overflow.
 char32_t HexCodePoint(std::string_view digits) {
   char32_t code = 0;
-  for (const char c : digits) code = code * 16 + static_cast<char32_t>(HexValue(c));
+  for (const char c : digits) code = code * 16 + static_cast<char32_t>(HexDigitValue(c));
   const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
   return code == 0 || surrogate || code > 0x10FFFF ? kReplacement : code;
 }
@@ -77,7 +53,7 @@ std::string DecodeCssEscapes(std::string_view css) {
     const std::size_t end = CssEscapeEnd(css, at);
     const std::size_t digitsEnd = HexDigitsEnd(css, at + 1);
     if (digitsEnd > at + 1) {
-      AppendUtf8(HexCodePoint(css.substr(at + 1, digitsEnd - at - 1)), out);
+      AppendUtf8(out, HexCodePoint(css.substr(at + 1, digitsEnd - at - 1)));
     } else if (end > at + 1 && !IsCssLineBreak(css[at + 1])) {
       out += css[at + 1];  // the character itself; a UTF-8 one goes on byte by byte
     }
