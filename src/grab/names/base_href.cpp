@@ -12,7 +12,9 @@ namespace {
 // Browsers read "\" as "/" in the path of a web address.
 bool IsSlash(char c) { return c == '/' || c == '\\'; }
 
-bool BeginsWithTwoSlashes(std::string_view value) { return value.size() >= 2 && IsSlash(value[0]) && IsSlash(value[1]); }
+bool BeginsWithTwoSlashes(std::string_view value) {
+  return value.size() >= 2 && IsSlash(value[0]) && IsSlash(value[1]);
+}
 
 bool IsWebScheme(std::string_view href) {
   const Text text = Text::FromBytesUpToZero(href.substr(0, std::min<std::size_t>(href.size(), 8)));

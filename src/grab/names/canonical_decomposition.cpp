@@ -25,8 +25,8 @@ bool AppendHangulDecomposition(char32_t c, std::u32string& out) {
 
 std::uint8_t CombiningClass(char32_t c) {
   const auto* end = canonical::kCombiningClasses + canonical::kCombiningClassRunCount;
-  const auto* run = std::upper_bound(canonical::kCombiningClasses, end, c,
-                                     [](char32_t code, const canonical::CombiningClassRun& r) { return code < r.first; });
+  const auto startsAfter = [](char32_t code, const canonical::CombiningClassRun& r) { return code < r.first; };
+  const auto* run = std::upper_bound(canonical::kCombiningClasses, end, c, startsAfter);
   if (run == canonical::kCombiningClasses) return 0;
   --run;
   return c <= run->last ? run->combiningClass : 0;

@@ -75,7 +75,8 @@ std::string ReadValue(std::string_view raw, const ValueSyntax& syntax, Charset c
   // once the attribute is read), then a CSS value's escapes, so that a "\"
   // there is an escape, never a folder separator.
   if (charset == Charset::Utf8 && (!inAttribute || raw.find('&') == std::string_view::npos)) {
-    return syntax.cssQuote != 0 ? CleanedValue(DecodeCssEscapes(raw)) : CleanedValue(raw);
+    const bool escaped = syntax.cssQuote != 0 && raw.find('\\') != std::string_view::npos;
+    return escaped ? CleanedValue(DecodeCssEscapes(raw)) : CleanedValue(raw);
   }
   const std::string text = ReadDocumentText(raw, 0, charset, inAttribute).text;
   return CleanedValue(syntax.cssQuote != 0 ? DecodeCssEscapes(text) : text);

@@ -104,8 +104,9 @@ TEST(CollectImageSources, TakesTheFilesInlineSvgDrawsFrom) {
   const char* svg = R"(<svg xmlns:xlink="http://www.w3.org/1999/xlink"><use href="../assets/icons.svg#home"/>)"
                     R"(<use xlink:href='icons.svg#mail'></use><image href=i.png /><image xlink:href=j.png />)"
                     R"(<filter id="f"><feImage href="f.png"/></filter><use href="#home"/><a href="k.svg">k</a></svg>)";
-  ExpectCollects(CollectImageSources,
-                 {{"use, image and feImage", svg, {"../assets/icons.svg#home", "icons.svg#mail", "i.png", "j.png", "f.png"}}});
+  ExpectCollects(CollectImageSources, {{"use, image and feImage",
+                                        svg,
+                                        {"../assets/icons.svg#home", "icons.svg#mail", "i.png", "j.png", "f.png"}}});
   ExpectCollects(CollectOtherResources, {{"not again among the others", svg, {}}});
 }
 
@@ -357,8 +358,8 @@ TEST(CollectStylesheetReferences, ReadsEscapedAddressesWhole) {
       {"an escape in an @import string", R"~(@import "theme\2d dark.css";)~", {"@theme-dark.css"}},
       {"an escape in an image-set() string", R"~(a{background:image-set("se\74 -1x.png" 1x)})~", {"set-1x.png"}},
       {"an escaped line break inside a string", "a{background:url(\"lo\\\nng.png\")}", {"long.png"}},
-      {"an escaped quote inside another string ends nothing", R"~(a{content:"\"url(no.png)"}b{background:url(b.png)})~",
-       {"b.png"}},
+      {"an escaped quote inside another string ends nothing",
+       R"~(a{content:"\"url(no.png)"}b{background:url(b.png)})~", {"b.png"}},
   };
   for (const CssCase& row : cases) {
     SCOPED_TRACE(row.name);
