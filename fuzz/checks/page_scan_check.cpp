@@ -24,7 +24,10 @@ Fault CheckSites(std::string_view text, const Sites& sites, const char* scannedA
       return where + ": the span " + Printable(site.value.In(text)) + " does not read as the recorded " +
              Printable(site.written);
     }
-    if (NamesNothing(site.written)) return where + " records a value that names nothing: " + Printable(site.written);
+    // A <base href> is recorded to be removed even when it names nothing.
+    if (NamesNothing(site.written) && !site.removeInCopy) {
+      return where + " records a value that names nothing: " + Printable(site.written);
+    }
     for (const Span& attribute : site.dropWhenLocal) {
       if (!Inside(attribute, text)) return where + ": an attribute to drop lies outside the input";
     }

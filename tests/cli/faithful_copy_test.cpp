@@ -95,6 +95,10 @@ struct FaithfulPage {
   std::vector<FixtureRoute> routes{};
   // Everything the page names is there: the run ends with no failure (0).
   bool complete = false;
+  // Chromium draws an SVG <use> of another file only from a page of the same
+  // origin, and every file:// page is an origin of its own: the copy's
+  // sprite is then shown only with file access between files allowed.
+  bool fileAccessFromFiles = false;
 };
 
 const std::vector<FaithfulPage> kPages = {
@@ -246,6 +250,54 @@ const std::vector<FaithfulPage> kPages = {
     // "read" branch (base href, lazy-loading attributes, image-set, empty
     // files, guesses) and the "names" branch (a stylesheet saved as .css,
     // names of at most 200 bytes).
+    // Addresses in a stylesheet, a <style> block and style attributes written
+    // with every kind of CSS escape: hex with the space it takes, beyond
+    // ASCII, an escaped quote, space and bracket, an escaped line break in a
+    // string, in url(), @import and image-set().
+    {.name = "CssEscapes",
+     .path = "/escapes/index.html",
+     .fetchedOnce = {"{{SITE}}/escapes/css/escapes.css", "{{SITE}}/escapes/css/theme-dark.css",
+                     "{{SITE}}/escapes/img/1.png", "{{SITE}}/escapes/img/a%22b.png",
+                     "{{SITE}}/escapes/img/im%20age.png", "{{SITE}}/escapes/img/%C3%A9t%C3%A9.png",
+                     "{{SITE}}/escapes/img/paren).png", "{{SITE}}/escapes/img/set.png",
+                     "{{SITE}}/escapes/img/linebreak.png", "{{SITE}}/escapes/img/dark.png",
+                     "{{SITE}}/escapes/img/block.png", "{{SITE}}/escapes/img/block-quoted.png",
+                     "{{SITE}}/escapes/img/attr-ibute.png", "{{SITE}}/escapes/img/attr%20bare.png"},
+     .fixture = "legacy",
+     .complete = true},
+    // srcdoc documents with a <base href> of their own: a relative one, one of
+    // another origin, and one inside it read against it. The page's own
+    // picture of the same name is another picture.
+    {.name = "SrcdocBase",
+     .path = "/bases/srcdoc.html",
+     .fetchedOnce = {"{{SITE}}/bases/theme/pic.png", "{{SITE}}/bases/theme/stripe.png", "{{SITE}}/bases/pic.png",
+                     "{{OTHER}}/cdn/v2/pic.png", "{{OTHER}}/cdn/top.png"},
+     .neverFetched = {"{{SITE}}/bases/stripe.png", "{{OTHER}}/cdn/v2/top.png"},
+     .fixture = "legacy",
+     .complete = true},
+    // A javascript: and a data: base, which browsers ignore.
+    {.name = "JavascriptBase",
+     .path = "/bases/javascript.html",
+     .fetchedOnce = {"{{SITE}}/bases/img/javascript.css", "{{SITE}}/bases/img/javascript.png",
+                     "{{SITE}}/bases/img/javascript-bg.png"},
+     .fixture = "legacy",
+     .complete = true},
+    {.name = "DataBase",
+     .path = "/bases/data.html",
+     .fetchedOnce = {"{{SITE}}/bases/img/data.css", "{{SITE}}/bases/img/data.png", "{{SITE}}/bases/img/data-bg.png"},
+     .fixture = "legacy",
+     .complete = true},
+    // A documentation page drawing 25 icons from one SVG sprite with <use>
+    // (href and xlink:href), and a picture through <feImage> and <image>:
+    // each file fetched once, each fragment kept.
+    {.name = "SvgSprite",
+     .path = "/sprite/docs/index.html",
+     .fetchedOnce = {"{{SITE}}/sprite/assets/icons.svg", "{{SITE}}/sprite/assets/photo.png"},
+     .savedNames = {"assetsicons.svg", "assetsphoto.png"},
+     .inCopy = {"assetsicons.svg#home\"", "assetsicons.svg#gear\"", "assetsphoto.png#whole\""},
+     .fixture = "legacy",
+     .complete = true,
+     .fileAccessFromFiles = true},
     {.name = "ModernBuild",
      .path = "/app/index.html",
      .fetchedOnce = {"{{SITE}}/app/theme/css",               "{{SITE}}/app/static/css/app.css?v=5f3a9c",
@@ -558,8 +610,9 @@ TEST_P(FaithfulCopyTest, CopyOpensFromDiskExactlyAsTheOriginal) {
   const std::vector<HostRequest> originalLoads = copy.site.Requests();
 
   copy.site.Stop();
-  const PageRender opened = RenderPage("file://" + copy.pagePath,
-                                       {copy.dir.path() + "/browser-copy", false, {copy.copyFolder, copy.dataFolder}});
+  const PageRender opened =
+      RenderPage("file://" + copy.pagePath, {copy.dir.path() + "/browser-copy", false,
+                                             {copy.copyFolder, copy.dataFolder}, page.fileAccessFromFiles});
   copy.KeepForInspection();
   ASSERT_TRUE(opened.rendered) << opened.browserLog;
   {

@@ -194,8 +194,11 @@ StyleScan ScanStyle(const std::string& css) {
   StyleScan scan;
   // Reads a value up to `close`; a closing quote is taken with it, so that
   // it is not read as the start of another string.
+  // An escaped character ("\)", "\"", "\" and a line break) never closes it.
   auto readValue = [&](std::size_t& at, char close) {
-    const std::size_t end = std::min(css.find(close, at), css.size());
+    std::size_t end = at;
+    while (end < css.size() && css[end] != close) end += css[end] == '\\' ? 2 : 1;
+    end = std::min(end, css.size());
     scan.references.push_back(Trim(std::string_view(css).substr(at, end - at)));
     at = end;
     if (close != ')' && at < css.size()) scan.skeleton += css[at++];

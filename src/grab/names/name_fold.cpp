@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "grab/names/canonical_decomposition.h"
 #include "primitives/text/ascii.h"
 #include "primitives/text/char_units.h"
+#include "primitives/text/code_points.h"
 
 namespace lumivex {
 namespace {
@@ -29,40 +31,41 @@ char32_t DecodeUtf8(std::string_view unit) {
   }
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+// A byte that forms no character rides along as a value above Unicode's
+// range, so that it neither decomposes nor moves and is written back as it was.
+constexpr char32_t kLoneByteBase = 0x110000;
 
 // Each character mapped to upper case and back to lower case: "ς" and "σ"
 // both become "σ", the Kelvin sign becomes "k", as a file system's table of
-// capitals would take them for one.
+// capitals would take them for one. Then each is canonically decomposed and
+// the combining marks put in canonical order, so that "é" as one character
+// and "e" + U+0301 fold alike, as a file system that normalises names (or a
+// browser showing either) takes them for one.
 std::string FoldUtf8(std::string_view text) {
   const locale_t locale = UnicodeLocale();
-  std::string folded;
-  folded.reserve(text.size());
+  std::u32string decomposed;
+  decomposed.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t unit = units::Utf8UnitLength(text, at);
-    if (unit == 1 || locale == static_cast<locale_t>(0)) {
-      for (std::size_t k = 0; k < unit; ++k) folded += ascii::Lower(text[at + k]);
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (unit == 1) {
+      decomposed += lead < 0x80 ? static_cast<char32_t>(ascii::Lower(text[at])) : kLoneByteBase + lead;
     } else {
-      const auto c = static_cast<wint_t>(DecodeUtf8(text.substr(at, unit)));
-      AppendUtf8(folded, static_cast<char32_t>(towlower_l(towupper_l(c, locale), locale)));
+      auto c = static_cast<wint_t>(DecodeUtf8(text.substr(at, unit)));
+      if (locale != static_cast<locale_t>(0)) c = towlower_l(towupper_l(c, locale), locale);
+      AppendCanonicalDecomposition(static_cast<char32_t>(c), decomposed);
     }
     at += unit;
+  }
+  PutMarksInCanonicalOrder(decomposed);
+  std::string folded;
+  folded.reserve(text.size() + text.size() / 2);
+  for (const char32_t c : decomposed) {
+    if (c >= kLoneByteBase) {
+      folded += static_cast<char>(c - kLoneByteBase);
+    } else {
+      AppendUtf8(folded, c);
+    }
   }
   return folded;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "grab/names/address.h"
+#include "grab/names/base_href.h"
 #include "grab/names/dot_segments.h"
 #include "grab/names/text_prefix.h"
 #include "primitives/fetch/url_encoding.h"
@@ -156,6 +157,7 @@ Text ResolveUrl(const Text& written, const PageBase& base) {
 }
 
 PageBase BaseFromHref(const Text& href, const PageBase& documentBase) {
+  if (IsIgnoredBaseHref(href.view())) return documentBase;
   const Text resolved = ResolveUrl(href, documentBase);
   if (!BeginsWithIgnoringCase(resolved, kHttp) && !BeginsWithIgnoringCase(resolved, kHttps)) return documentBase;
   PageBase base = PageBaseFor(DeriveSiteRoot(resolved), resolved);

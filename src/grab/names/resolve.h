@@ -30,7 +30,8 @@ Text ResolveUrl(const Text& reference, const PageBase& base);
 
 // The base of a document whose first <base> names `href` (read, not yet
 // resolved): `href` resolved against the document's own base. The document's
-// own base when `href` resolves to no http or https address.
+// own base when `href` has a scheme other than http or https ("javascript:",
+// "data:"), as browsers ignore such a base, or resolves to no web address.
 PageBase BaseFromHref(const Text& href, const PageBase& documentBase);
 
 // A resolved address with its percent-encoded characters of 0x80 and above

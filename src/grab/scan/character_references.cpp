@@ -5,6 +5,7 @@
 
 #include "grab/scan/named_character_references.h"
 #include "primitives/text/ascii.h"
+#include "primitives/text/code_points.h"
 
 namespace lumivex {
 namespace {
@@ -74,24 +75,6 @@ Reference ReferenceAt(std::string_view rest) {
 }
 
 }  // namespace
-
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 DecodedText Undecoded(std::string_view raw, std::size_t offset) {
   DecodedText text;

@@ -15,9 +15,6 @@ struct DecodedText {
   std::vector<std::size_t> rawOffset;
 };
 
-// `code` (a Unicode scalar value) appended to `out` in UTF-8.
-void AppendUtf8(std::string& out, char32_t code);
-
 // Each byte of `raw` as it stands, at `offset` + its position.
 DecodedText Undecoded(std::string_view raw, std::size_t offset);
 

@@ -43,8 +43,9 @@ inline ScannedPage ScanPage(std::string_view text) { return {text}; }
 void CollectStylesheetLinks(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 // src of <script>; integrity and crossorigin are noted for removal.
 void CollectScriptSources(const ScannedPage& page, const ScanContext& scan, Sites& sites);
-// src of <img>; the lazy-loading attributes of any element (data-src,
-// data-srcset, data-bg … : an address, a srcset or url() values).
+// src of <img>; href and xlink:href of SVG <use>, <image> and <feImage>; the
+// lazy-loading attributes of any element (data-src, data-srcset, data-bg … :
+// an address, a srcset or url() values).
 void CollectImageSources(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 // url() and image-set() candidates in <style> blocks and style attributes;
 // background attributes.
@@ -52,7 +53,7 @@ void CollectPageBackgrounds(const ScannedPage& page, const ScanContext& scan, Si
 // Tags that name a ".swf": their src, and the value of <param name="movie"|"src">.
 void CollectFlashMovies(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 // Icons, manifests and preloads; srcset candidates; media sources and posters;
-// <input type="image">, <object data>, <embed src>, SVG <image href>.
+// <input type="image">, <object data>, <embed src>.
 void CollectOtherResources(const ScannedPage& page, const ScanContext& scan, Sites& sites);
 // Addresses a browser reads without loading them with the page (<a href>,
 // <form action> …, and <base href>, removed in the copy), the address-like

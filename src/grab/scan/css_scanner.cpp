@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "grab/scan/css_escapes.h"
 #include "primitives/text/ascii.h"
 
 namespace lumivex {
@@ -30,7 +31,7 @@ class CssScanner {
         if (imageSetDepth_ == 1) Record(string.inside, false, c);
         at_ = string.next;
       } else if (c == '\\') {
-        at_ += 2;  // an escaped byte starts nothing
+        at_ = CssEscapeEnd(text_, at_);  // an escaped character starts nothing
       } else if (c == '@' && WordAt(text_, at_ + 1, "import") && !NameContinues(at_ + 7)) {
         ReadImport(at_ + 7);
       } else if (StartsWord("url(")) {
@@ -55,12 +56,13 @@ class CssScanner {
   };
 
   // A string from its opening quote to the matching quote; a line break or
-  // the end of the text ends it unfinished.
+  // the end of the text ends it unfinished. An escape never ends it, not even
+  // an escaped line break.
   Quoted StringEnd(std::size_t open) const {
     const char quote = text_[open];
     std::size_t at = open + 1;
-    while (at < text_.size() && text_[at] != quote && text_[at] != '\n') {
-      at += text_[at] == '\\' ? 2 : 1;
+    while (at < text_.size() && text_[at] != quote && !IsCssLineBreak(text_[at])) {
+      at = text_[at] == '\\' ? CssEscapeEnd(text_, at) : at + 1;
     }
     at = std::min(at, text_.size());
     const std::size_t next = at < text_.size() && text_[at] == quote ? at + 1 : at;
@@ -99,10 +101,11 @@ class CssScanner {
       Record(value.inside, import, text_[at]);
       return value.next;
     }
+    // An escaped ")", space or quote belongs to the value (url(a\).png)).
     const std::size_t start = at;
     while (at < text_.size() && text_[at] != ')' && !IsSpace(text_[at]) && text_[at] != '"' &&
            text_[at] != '\'') {
-      ++at;
+      at = text_[at] == '\\' ? CssEscapeEnd(text_, at) : at + 1;
     }
     Record({start, at}, import, ')');
     return at;

@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "grab/names/base_href.h"
 #include "grab/scan/character_references.h"
+#include "grab/scan/document_base.h"
 #include "grab/scan/file_extension.h"
 #include "grab/scan/site_recording.h"
 
@@ -27,14 +29,19 @@ Span InRaw(const DecodedText& decoded, Span span) {
 }
 
 // The srcdoc's value is HTML escaped as an attribute: decoded once, it is a
-// document of its own, scanned by every collector. Its references resolve
-// against the page's base, so they are sites of the page.
+// document of its own, scanned by every collector. Without a <base href> of
+// its own its references resolve against the page's base; with one, against
+// that base read from the page's. Either way they are sites of the page,
+// each written so that it resolves against the page's base.
 void RecordSrcdocSites(const ScannedPage& page, Span value, const ScanContext& scan, Sites& sites) {
   if (scan.srcdocDepth >= kMaxSrcdocDepth) return;
   const DecodedText decoded = DecodeCharacterReferences(value.In(page.text), value.begin);
+  const std::optional<std::string> ownBase = FirstBaseHref(decoded.text, scan.charset);
   ScanContext inner = scan;
   ++inner.srcdocDepth;
   for (ReferenceSite& site : CollectPageReferences(ScanPage(decoded.text), inner)) {
+    // The <base href> itself only goes from the copy.
+    if (ownBase && !site.removeInCopy) site.written = ReferenceThroughBase(site.written, *ownBase);
     site.value = InRaw(decoded, site.value);
     for (Span& attribute : site.dropWhenLocal) attribute = InRaw(decoded, attribute);
     if (site.removeInCopy) site.removeInCopy = InRaw(decoded, *site.removeInCopy);

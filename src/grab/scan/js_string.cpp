@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "grab/scan/character_references.h"
 #include "primitives/text/ascii.h"
+#include "primitives/text/code_points.h"
 
 namespace lumivex {
 namespace {

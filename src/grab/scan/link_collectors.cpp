@@ -8,6 +8,7 @@
 #include "grab/scan/script_strings.h"
 #include "grab/scan/site_recording.h"
 #include "grab/scan/srcset.h"
+#include "grab/scan/value_reading.h"
 
 namespace lumivex {
 namespace {
@@ -44,9 +45,9 @@ struct TagAttribute {
   const char* attribute;
 };
 constexpr std::array kResourceAttributes = {
-    TagAttribute{"source", "src"}, TagAttribute{"video", "src"},  TagAttribute{"video", "poster"},
-    TagAttribute{"audio", "src"},  TagAttribute{"track", "src"},  TagAttribute{"object", "data"},
-    TagAttribute{"embed", "src"},  TagAttribute{"image", "href"}, TagAttribute{"image", "xlink:href"},
+    TagAttribute{"source", "src"}, TagAttribute{"video", "src"}, TagAttribute{"video", "poster"},
+    TagAttribute{"audio", "src"},  TagAttribute{"track", "src"}, TagAttribute{"object", "data"},
+    TagAttribute{"embed", "src"},
 };
 
 // (tag, attribute) pairs that name an address the browser only follows.
@@ -76,12 +77,25 @@ void OtherResource(const ScannedPage& page, const HtmlTag& tag, const ScanContex
   }
 }
 
+// The copy needs no base: every link in it is local or absolute, and a kept
+// base would send the local ones to folders that do not exist. Every href of
+// <base> goes, even one a browser ignores (javascript:, data:), so that no
+// copy holds a base at all.
+void RecordBaseHref(const ScannedPage& page, const HtmlAttribute& href, const ScanContext& scan, Sites& sites) {
+  if (!RecordAttribute(page, &href, Pass::LinkOnly, scan, sites)) {
+    ReferenceSite site;
+    site.value = href.value;
+    site.written = ReadValue(href.value.In(page.text), InAttribute(href), scan.charset);
+    site.syntax = InAttribute(href);
+    sites.push_back(std::move(site));
+  }
+  sites.back().removeInCopy = href.whole;
+}
+
 void PageLink(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
-  // The copy needs no base: every link in it is local or absolute, and a kept
-  // base would send the local ones to folders that do not exist.
   if (tag.name == "base") {
     const HtmlAttribute* href = tag.Find("href");
-    if (RecordAttribute(page, href, Pass::LinkOnly, scan, sites)) sites.back().removeInCopy = href->whole;
+    if (href != nullptr && href->hasValue) RecordBaseHref(page, *href, scan, sites);
   }
   if (tag.name == "link" && !IsStylesheetLink(page, tag) && !IsResourceLink(page, tag)) {
     RecordAttribute(page, tag.Find("href"), Pass::LinkOnly, scan, sites);

@@ -39,7 +39,10 @@ struct ValueSyntax {
 struct ReferenceSite {
   Span value;              // where the value stands in the scanned text
   // The value as a browser reads it (ReadValue): in UTF-8, character
-  // references of attributes decoded, tab, CR, LF removed, white space trimmed.
+  // references of attributes and escapes of CSS decoded, tab, CR, LF removed,
+  // white space trimmed. Inside an srcdoc with a <base href> of its own, the
+  // value written through that base (ReferenceThroughBase), so that it
+  // resolves against the page's base.
   std::string written;
   Pass pass = Pass::LinkOnly;
   bool import = false;     // an @import target

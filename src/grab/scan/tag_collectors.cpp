@@ -50,9 +50,18 @@ void ScriptSource(const ScannedPage& page, const HtmlTag& tag, const ScanContext
   if (sites.size() > before && CleanedValue(LowerValue(page, tag.Find("type"))) == "module") sites.back().module = true;
 }
 
+// SVG elements that draw what another file holds: a symbol of a sprite
+// (<use href="icons.svg#home">), a picture, a filter's picture. SVG 2 names
+// it by href, SVG 1.1 by xlink:href; the file is fetched once whatever its
+// fragment, and the fragment stays on the link.
+bool IsSvgImageReference(const HtmlTag& tag, const HtmlAttribute& attribute) {
+  return (tag.name == "use" || tag.name == "image" || tag.name == "feimage") &&
+         (attribute.name == "href" || attribute.name == "xlink:href");
+}
+
 void ImageSource(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
   for (const HtmlAttribute& attribute : tag.attributes) {
-    if (tag.name == "img" && attribute.name == "src") {
+    if ((tag.name == "img" && attribute.name == "src") || IsSvgImageReference(tag, attribute)) {
       RecordAttribute(page, &attribute, Pass::Images, scan, sites);
     } else if (attribute.hasValue && IsLazyLoadingAttribute(attribute.name)) {
       RecordLazyLoadingValue(page, attribute, scan, sites);

@@ -1,5 +1,6 @@
 #include "grab/scan/value_reading.h"
 
+#include "grab/scan/css_escapes.h"
 #include "grab/scan/html_scanner.h"
 #include "grab/scan/js_string.h"
 
@@ -71,10 +72,15 @@ DecodedText ReadDocumentText(std::string_view raw, std::size_t offset, Charset c
 
 std::string ReadValue(std::string_view raw, const ValueSyntax& syntax, Charset charset) {
   const bool inAttribute = syntax.attributeQuote != 0;
+  // An attribute's character references come first (style="…" is CSS only
+  // once the attribute is read), then a CSS value's escapes, so that a "\"
+  // there is an escape, never a folder separator.
   if (charset == Charset::Utf8 && (!inAttribute || raw.find('&') == std::string_view::npos)) {
-    return CleanedValue(raw);
+    const bool escaped = syntax.cssQuote != 0 && raw.find('\\') != std::string_view::npos;
+    return escaped ? CleanedValue(DecodeCssEscapes(raw)) : CleanedValue(raw);
   }
-  return CleanedValue(ReadDocumentText(raw, 0, charset, inAttribute).text);
+  const std::string text = ReadDocumentText(raw, 0, charset, inAttribute).text;
+  return CleanedValue(syntax.cssQuote != 0 ? DecodeCssEscapes(text) : text);
 }
 
 std::string WrittenForSyntax(std::string_view value, const ValueSyntax& syntax) {

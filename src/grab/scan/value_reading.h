@@ -16,13 +16,16 @@ namespace lumivex {
 DecodedText ReadDocumentText(std::string_view raw, std::size_t offset, Charset charset, bool inAttribute);
 
 // The value standing as `raw` where `syntax` says, as the address it names:
-// ReadDocumentText, then tab, CR and LF removed and white space trimmed.
+// ReadDocumentText, then in CSS its escapes decoded (DecodeCssEscapes), then
+// tab, CR and LF removed and white space trimmed.
 std::string ReadValue(std::string_view raw, const ValueSyntax& syntax, Charset charset);
 
 // `value` (a link or an address, in UTF-8) written where `syntax` says so that
 // it reads back as itself: bytes of 0x80 and above, controls and spaces
 // percent-encoded (safe in any charset); then escaped for the CSS string,
-// url() or script string (JsStringBody) it stands in, then for the HTML
+// url() or script string (JsStringBody) it stands in ("\" before the quote
+// and "\" in CSS; in a bare url() also before both quotes and brackets), then
+// for the HTML
 // attribute.
 std::string WrittenForSyntax(std::string_view value, const ValueSyntax& syntax);
 

@@ -151,6 +151,41 @@ TEST(LocalNames, FoldsTheCaseOfEveryLetter) {
   }
 }
 
+// One accented letter may be written as one character (NFC) or as a letter
+// and combining marks (NFD), which a browser shows alike and a normalising
+// file system stores as one name: such names are told apart as one, with
+// their case folded too. The name itself stays as the address spells it.
+TEST(LocalNames, TakesCanonicallyEquivalentNamesForOne) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> urls;  // named in this order
+    std::vector<const char*> expected;
+  };
+  const std::vector<Case> cases = {
+      {"precomposed and decomposed",
+       {"http://h/d/\xC3\xA9t\xC3\xA9.png", "http://h/d/e\xCC\x81te\xCC\x81.png"},
+       {"d\xC3\xA9t\xC3\xA9.png", "de\xCC\x81te\xCC\x81-2.png"}},
+      {"capital and decomposed small", {"http://h/d/\xC3\x89.png", "http://h/d/e\xCC\x81.png"},
+       {"d\xC3\x89.png", "de\xCC\x81-2.png"}},
+      {"two marks in either order", {"http://h/d/\xE1\xBA\xA1\xCC\x81.png", "http://h/d/a\xCC\x81\xCC\xA3.png"},
+       {"d\xE1\xBA\xA1\xCC\x81.png", "da\xCC\x81\xCC\xA3-2.png"}},
+      {"a Hangul syllable and its letters",
+       {"http://h/d/\xED\x95\x9C.png", "http://h/d/\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB.png"},
+       {"d\xED\x95\x9C.png", "d\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB-2.png"}},
+      {"other accents stay apart", {"http://h/d/\xC3\xA9.png", "http://h/d/\xC3\xA8.png", "http://h/d/e.png"},
+       {"d\xC3\xA9.png", "d\xC3\xA8.png", "de.png"}},
+      {"a mark in a query", {"http://h/d/a.png?t=\xC3\xB1", "http://h/d/a.png?t=n\xCC\x83"},
+       {"da_t=\xC3\xB1.png", "da_t=n\xCC\x83-2.png"}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    LocalNames names;
+    for (std::size_t i = 0; i < row.urls.size(); ++i) {
+      EXPECT_EQ(names.NameFor(row.urls[i], row.urls[i]), Text(row.expected[i]));
+    }
+  }
+}
+
 // Each wanted name keeps its next number; a number that a literal name took
 // is skipped, and every address keeps the name it got first.
 TEST(LocalNames, NumbersEachWantedNameOnFromWhereItStopped) {

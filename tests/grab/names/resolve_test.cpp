@@ -182,6 +182,9 @@ TEST(BaseFromHref, ResolvesTheHrefAgainstThePage) {
       {"root-relative", "/static/", "http://shop.test", "http://shop.test/static/"},
       {"relative, with a file", "../x/index.html", "http://shop.test", "http://shop.test/x/"},
       {"no http address: the page's own base", "javascript:void(0)", "http://shop.test", "http://shop.test/a/"},
+      // Read as paths, these would move the base into folders "javascript:x" and "data:…".
+      {"a javascript: base is ignored", "javascript:x/y/", "http://shop.test", "http://shop.test/a/"},
+      {"a data: base is ignored", "data:text/html,a/b/", "http://shop.test", "http://shop.test/a/"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

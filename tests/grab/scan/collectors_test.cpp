@@ -96,6 +96,20 @@ TEST(CollectScriptAndImageSources, TakeSrcValues) {
       });
 }
 
+// Inline SVG draws from other files with href (SVG 2) or xlink:href: a
+// symbol of a sprite, a picture, a filter's picture. They load with the page,
+// with the images, each fragment kept on its value; a fragment alone names
+// nothing to fetch, and the other resources do not take them again.
+TEST(CollectImageSources, TakesTheFilesInlineSvgDrawsFrom) {
+  const char* svg = R"(<svg xmlns:xlink="http://www.w3.org/1999/xlink"><use href="../assets/icons.svg#home"/>)"
+                    R"(<use xlink:href='icons.svg#mail'></use><image href=i.png /><image xlink:href=j.png />)"
+                    R"(<filter id="f"><feImage href="f.png"/></filter><use href="#home"/><a href="k.svg">k</a></svg>)";
+  ExpectCollects(CollectImageSources, {{"use, image and feImage",
+                                        svg,
+                                        {"../assets/icons.svg#home", "icons.svg#mail", "i.png", "j.png", "f.png"}}});
+  ExpectCollects(CollectOtherResources, {{"not again among the others", svg, {}}});
+}
+
 // Lazy loaders keep a picture in an attribute until it is shown, on any
 // element: those addresses are fetched with the images.
 TEST(CollectImageSources, TakesLazyLoadingAttributesOfAnyElement) {
@@ -134,16 +148,21 @@ TEST(Collectors, ReadAttributeValuesWithCharacterReferencesDecoded) {
                            "list.php?a=1&b=2&copy=3"}));
 }
 
-// The href of <base> is recorded to be removed from the copy, its target kept.
+// The href of <base> is recorded to be removed from the copy, its target
+// kept; so is one that names nothing a browser uses as a base.
 TEST(CollectPageLinks, RecordsTheBaseHrefToRemoveInTheCopy) {
-  const std::string page = R"(<base target="_top" href="https://cdn.test/app/"><base href="/other/">)";
+  const std::string page = R"(<base target="_top" href="https://cdn.test/app/"><base href="/other/">)"
+                           R"(<base href='javascript:void(0)'><base href=data:,x><base href="">)";
   Sites sites;
   CollectPageLinks(ScanPage(page), ScanContext{0}, sites);
-  ASSERT_EQ(sites.size(), 2u);
+  ASSERT_EQ(sites.size(), 5u);
   EXPECT_EQ(sites[0].written, "https://cdn.test/app/");
   ASSERT_TRUE(sites[0].removeInCopy.has_value());
   EXPECT_EQ(sites[0].removeInCopy->In(page), R"( href="https://cdn.test/app/")");
   EXPECT_EQ(sites[1].removeInCopy->In(page), R"( href="/other/")");
+  EXPECT_EQ(sites[2].removeInCopy->In(page), R"( href='javascript:void(0)')");
+  EXPECT_EQ(sites[3].removeInCopy->In(page), R"( href=data:,x)");
+  EXPECT_EQ(sites[4].removeInCopy->In(page), R"( href="")");
 }
 
 TEST(CollectFlashMovies, TakesSrcAndTheMovieParamOfTagsNamingASwf) {
@@ -200,10 +219,10 @@ TEST(CollectOtherResources, TakesIconsMediaSrcsetAndEmbeddedObjects) {
            {"a.webp", "b.webp", "c.png", "d,e.png"}},
           {"media", R"(<video src=v.mp4 poster=p.png><source src=v.webm><track src=t.vtt></video><audio src=a.ogg>)",
            {"v.mp4", "p.png", "v.webm", "t.vtt", "a.ogg"}},
-          {"image input, object, embed, svg image",
+          {"image input, object, embed",
            R"(<input type=image src=go.png><input type=text src=no.png><object data=o.svg></object>)"
-           R"(<embed src=e.pdf><svg><image href=i.png /><image xlink:href=j.png /></svg>)",
-           {"go.png", "o.svg", "e.pdf", "i.png", "j.png"}},
+           R"(<embed src=e.pdf>)",
+           {"go.png", "o.svg", "e.pdf"}},
       });
 }
 
@@ -318,6 +337,47 @@ TEST(CollectStylesheetReferences, TakesImageSetCandidatesFontSourcesAndImportsWi
                      {"in a style attribute",
                       R"~(<a style="background:image-set(&quot;h.png&quot; 1x, 'h2.png' 2x)">)~", {"h.png", "h2.png"}},
                  });
+}
+
+// An address in CSS may be written with escapes: the scan takes the whole
+// value (an escaped bracket, quote or space does not end it) and reads it
+// decoded, in stylesheets, <style> blocks and style attributes alike.
+TEST(CollectStylesheetReferences, ReadsEscapedAddressesWhole) {
+  struct CssCase {
+    const char* name;
+    const char* css;
+    Refs expected;  // imports marked "@"
+  };
+  const std::vector<CssCase> cases = {
+      {"a hex escape and its space", R"~(a{background:url(\31 .png)})~", {"1.png"}},
+      {"hex escapes beyond ASCII", R"~(a{background:url(\e9 t\e9 .png)})~", {"\xC3\xA9t\xC3\xA9.png"}},
+      {"an escaped quote in a string", R"~(a{background:url("a\"b.png")})~", {"a\"b.png"}},
+      {"an escaped space in a bare url()", R"~(a{background:url(im\ age.png)})~", {"im age.png"}},
+      {"an escaped bracket in a bare url()", R"~(a{background:url(paren\).png)}b{background:url(next.png)})~",
+       {"paren).png", "next.png"}},
+      {"an escape in an @import string", R"~(@import "theme\2d dark.css";)~", {"@theme-dark.css"}},
+      {"an escape in an image-set() string", R"~(a{background:image-set("se\74 -1x.png" 1x)})~", {"set-1x.png"}},
+      {"an escaped line break inside a string", "a{background:url(\"lo\\\nng.png\")}", {"long.png"}},
+      {"an escaped quote inside another string ends nothing",
+       R"~(a{content:"\"url(no.png)"}b{background:url(b.png)})~", {"b.png"}},
+  };
+  for (const CssCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    Refs written;
+    for (const ReferenceSite& site : CollectStylesheetReferences(row.css, ScanContext{0})) {
+      EXPECT_EQ(ReadValue(site.value.In(row.css), site.syntax, Charset::Utf8), site.written);
+      written.push_back((site.import ? "@" : "") + site.written);
+    }
+    EXPECT_EQ(written, row.expected);
+  }
+  ExpectCollects(CollectPageBackgrounds,
+                 {
+                     {"in a <style> block", R"~(<style>a{background:url(paren\).png)}</style>)~", {"paren).png"}},
+                     {"in a style attribute", R"~(<a style="background:url(&quot;\31 .png&quot;)">)~", {"1.png"}},
+                 });
+  ExpectCollects(CollectStylesheetLinks,
+                 {{"an import of a <style> block", R"~(<style>@import 'theme\2d dark.css';</style>)~",
+                   {"theme-dark.css"}}});
 }
 
 TEST(CollectStylesheetReferences, TakesUrlsAndImportsInOrder) {

@@ -23,6 +23,14 @@ void PrintTo(const SeenSite& site, std::ostream* out) {
        << ", raw " << site.raw << "}";
 }
 
+std::vector<SeenSite> SeenSites(const std::string& page) {
+  std::vector<SeenSite> seen;
+  for (const ReferenceSite& site : CollectPageReferences(ScanPage(page), ScanContext{0})) {
+    seen.push_back({site.written, site.pass, site.srcdocLevels, std::string(site.value.In(page))});
+  }
+  return seen;
+}
+
 struct FrameCase {
   std::string name;
   std::string page;
@@ -62,11 +70,54 @@ TEST(RecordFrameSites, FramesAreDocumentsAndSrcdocIsReadInsideItsAttribute) {
        {{"3.png", Pass::Images, 3, "3.png"}}},
   };
   for (const FrameCase& row : cases) {
-    std::vector<SeenSite> seen;
-    for (const ReferenceSite& site : CollectPageReferences(ScanPage(row.page), ScanContext{0})) {
-      seen.push_back({site.written, site.pass, site.srcdocLevels, std::string(site.value.In(row.page))});
-    }
-    EXPECT_EQ(seen, row.sites) << row.name;
+    EXPECT_EQ(SeenSites(row.page), row.sites) << row.name;
+  }
+}
+
+// An srcdoc's own first <base href>, itself read against the page's base,
+// is what its references resolve against: each is written so that it
+// resolves against the page's base to the address the browser loads. A base
+// that names no web address is ignored, as browsers ignore it. The <base>
+// itself only goes from the copy.
+TEST(RecordFrameSites, SrcdocReferencesFollowTheSrcdocsOwnBase) {
+  const std::vector<FrameCase> cases = {
+      {"a relative base",
+       R"(<iframe srcdoc="<base href=&quot;sub/x.html&quot;><img src=&quot;p.png&quot;><img src=/r.png>)"
+       R"(<img src=?q=1><img src=//cdn.test/c.png><a href=http://x.test/y>">)",
+       {{"sub/p.png", Pass::Images, 1, "p.png"},
+        {"/r.png", Pass::Images, 1, "/r.png"},
+        {"sub/x.html?q=1", Pass::Images, 1, "?q=1"},
+        {"//cdn.test/c.png", Pass::Images, 1, "//cdn.test/c.png"},
+        {"sub/x.html", Pass::LinkOnly, 1, "sub/x.html"},
+        {"http://x.test/y", Pass::LinkOnly, 1, "http://x.test/y"}}},
+      {"a base of another origin",
+       R"(<iframe srcdoc="<base href='https://cdn.test/v2/'><img src=p.png><img src=/r.png>"></iframe>)",
+       {{"https://cdn.test/v2/p.png", Pass::Images, 1, "p.png"},
+        {"https://cdn.test/r.png", Pass::Images, 1, "/r.png"},
+        {"https://cdn.test/v2/", Pass::LinkOnly, 1, "https://cdn.test/v2/"}}},
+      {"only the first base with an href counts, in any element's place",
+       R"(<iframe srcdoc="<base target=_top><style>a{background:url(t.png)}</style><base href=one/><base href=two/>">)",
+       {{"one/t.png", Pass::PageBackgrounds, 1, "t.png"},
+        {"one/", Pass::LinkOnly, 1, "one/"},
+        {"two/", Pass::LinkOnly, 1, "two/"}}},
+      {"javascript: and data: bases are ignored",
+       R"(<iframe srcdoc="<base href='javascript:void(0)/'><img src=a.png>"></iframe>)"
+       R"(<iframe srcdoc="<base href='DATA:text/html,x/'><img src=b.png>"></iframe>)",
+       {{"a.png", Pass::Images, 1, "a.png"},
+        {"javascript:void(0)/", Pass::LinkOnly, 1, "javascript:void(0)/"},
+        {"b.png", Pass::Images, 1, "b.png"},
+        {"DATA:text/html,x/", Pass::LinkOnly, 1, "DATA:text/html,x/"}}},
+      {"an srcdoc inside an srcdoc reads its base against the outer one",
+       R"(<iframe srcdoc="<base href=a/><iframe srcdoc='<base href=b/><img src=q.png>'></iframe>">)",
+       {{"a/", Pass::LinkOnly, 1, "a/"},
+        {"a/b/q.png", Pass::Images, 2, "q.png"},
+        {"b/", Pass::LinkOnly, 2, "b/"}}},
+      {"the page's srcdoc base is not the page's base",
+       R"(<iframe srcdoc="<base href=sub/>"></iframe><img src=p.png>)",
+       {{"p.png", Pass::Images, 0, "p.png"}, {"sub/", Pass::LinkOnly, 1, "sub/"}}},
+  };
+  for (const FrameCase& row : cases) {
+    EXPECT_EQ(SeenSites(row.page), row.sites) << row.name;
   }
 }
 

@@ -56,6 +56,46 @@ TEST(ReadValue, ReadsAnAttributeAsABrowserDoes) {
   }
 }
 
+// A value in CSS is read after its escapes are decoded, as CSS reads them:
+// 1 to 6 hex digits and the one white space after them, an escaped line
+// break removed in a string, any other character standing for itself; a "\"
+// is an escape there, never a folder separator.
+TEST(ReadValue, DecodesCssEscapesInCss) {
+  constexpr ValueSyntax kQuoted{0, '"', 0};
+  constexpr ValueSyntax kStyleAttribute{'"', '\'', 0};
+  const std::vector<ReadCase> cases = {
+      {"hex escape and the space it takes", "\\31 .png", kStyleBlock, Charset::Utf8, "1.png"},
+      {"hex escapes beyond ASCII", "\\e9 t\\E9 .png", kStyleBlock, Charset::Utf8, "\xC3\xA9t\xC3\xA9.png"},
+      {"six digits at most, the seventh is text", "\\00004a1.png", kStyleBlock, Charset::Utf8, "J1.png"},
+      {"a hex escape ends at a non-hex character", "\\2dx.css", kQuoted, Charset::Utf8, "-x.css"},
+      {"CR LF after hex digits is one white space", "a\\2d\r\nb.css", kQuoted, Charset::Utf8, "a-b.css"},
+      {"only one white space is taken", "a\\2d  b.css", kQuoted, Charset::Utf8, "a- b.css"},
+      {"an escaped quote", "a\\\"b.png", kQuoted, Charset::Utf8, "a\"b.png"},
+      {"an escaped space", "im\\ age.png", kStyleBlock, Charset::Utf8, "im age.png"},
+      {"an escaped bracket", "paren\\).png", kStyleBlock, Charset::Utf8, "paren).png"},
+      {"an escaped backslash stays a backslash", "a\\\\b.png", kStyleBlock, Charset::Utf8, "a\\b.png"},
+      {"an escaped letter that is no hex digit", "\\img.png", kStyleBlock, Charset::Utf8, "img.png"},
+      {"zero, a surrogate and past the range are U+FFFD", "\\0 \\d800 \\110000 .png", kStyleBlock,
+       Charset::Utf8, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.png"},
+      {"the highest code point", "\\10FFFF", kStyleBlock, Charset::Utf8, "\xF4\x8F\xBF\xBF"},
+      {"an escaped line break in a string is removed", "long\\\nname.png", kQuoted, Charset::Utf8, "longname.png"},
+      {"an escaped CR LF in a string is removed", "long\\\r\nname.png", kQuoted, Charset::Utf8, "longname.png"},
+      {"a backslash at the end is dropped", "a.png\\", kQuoted, Charset::Utf8, "a.png"},
+      {"an escaped character beyond ASCII stands for itself", "\\\xC3\xA9.png", kStyleBlock, Charset::Utf8,
+       "\xC3\xA9.png"},
+      {"character references first, then escapes, in a style attribute", "a\\&#50;d b&amp;.png",
+       kStyleAttribute, Charset::Utf8, "a-b&.png"},
+      {"an escape in a GBK stylesheet", "\\4e2d \xD6\xD0.png", kStyleBlock, Charset::Gbk,
+       "\xE4\xB8\xAD\xE4\xB8\xAD.png"},
+      {"escapes are CSS's only: an attribute keeps its backslash", "a\\31 .png", kDoubleQuoted, Charset::Utf8,
+       "a\\31 .png"},
+  };
+  for (const ReadCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ReadValue(row.raw, row.syntax, row.charset), row.expected);
+  }
+}
+
 // Each decoded byte leads back to where its reference stood, so that what is
 // found in decoded CSS is rewritten in the raw text.
 TEST(DecodeCharacterReferences, MapsEachByteBackToItsReference) {
@@ -92,6 +132,20 @@ TEST(WrittenForSyntax, EscapesTheValueForItsPlace) {
   for (const WriteCase& row : cases) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(WrittenForSyntax(row.value, row.syntax), row.expected);
+  }
+}
+
+// What is written into CSS reads back as the same value, whatever quote,
+// bracket or backslash it holds, in a stylesheet and in a style attribute.
+TEST(WrittenForSyntax, ReadsBackAsItselfInCss) {
+  const std::vector<std::string> values = {"indexdata/a(1).png", "d/it's\"x\".png", "d\\e.png",
+                                           "http://h/x.css?q=1&y=2#f"};
+  const std::vector<ValueSyntax> places = {kStyleBlock, {0, '"', 0}, {0, '\'', 0}, {'"', ')', 0}, {'\'', '"', 0}};
+  for (const std::string& value : values) {
+    for (const ValueSyntax& place : places) {
+      const std::string written = WrittenForSyntax(value, place);
+      EXPECT_EQ(ReadValue(written, place, Charset::Utf8), value) << written;
+    }
   }
 }
 
