@@ -50,10 +50,20 @@ std::vector<Text> FinalPathsOf(const std::vector<SavedDocument>& documents, cons
   return paths;
 }
 
+// A file of the copy that could not be written under the staging folder (a
+// full disk): the copy is not whole. A data folder that cannot be replaced
+// fails its resources the same way on purpose, and the page is kept.
+bool StagingWriteFailed(const RunRecord& record, const CopyCommit& commit) {
+  if (!commit.DataFolderReplaceable()) return false;
+  for (const FailedReference& failed : record.failedList) {
+    if (failed.reason == kCannotWrite) return true;
+  }
+  return false;
+}
+
 // Everything after the page was saved: the resources and the links, written
-// under the staging folder, the move into place, and the check of the copy in
-// its place.
-void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
+// under the staging folder. False when a file of the copy could not be written.
+bool CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
                    const Text& pageAddress, const Text& siteRoot, CopyCommit& commit, RunCutOff& cutOff,
                    const RunOptions& options, RunRecord& record, RunOutcome& outcome) {
   SavedDocument document;
@@ -73,15 +83,31 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
       commit.DataFolderReplaceable() ? commit.StagedLocations() : DeriveSaveLocations(outcome.mainPagePath);
   DownloadResources(controls, session, document, pageAddress, resourceLocations, options, record, &cutOff);
   FinalPathControls shownFinal(controls, commit.StagingFolder(), DeriveSaveLocations(outcome.mainPagePath).pageFolder);
-  RewriteLinks(shownFinal, document, page.bytes, record, options.fetch.maxBodyBytes);
-  FinishModulePage(shownFinal, document, record, options.moduleInlining, options.fetch.maxBodyBytes);
+  bool written = RewriteLinks(shownFinal, document, page.bytes, record, options.fetch.maxBodyBytes);
+  written = FinishModulePage(shownFinal, document, record, options.moduleInlining, options.fetch.maxBodyBytes) &&
+            written;
   // The check reads the copy back: what the run held of the page goes first.
   std::string().swap(page.bytes);
   Sites().swap(document.sites);
   for (SavedDocument& framed : record.documents) Sites().swap(framed.sites);
+  return written && !StagingWriteFailed(record, commit);
+}
 
-  if (!commit.Commit()) {
-    // The older copy is back in place; nothing of this run is.
+// The staged copy moved into place and checked there, when it is whole and
+// the run was not cut short over an older copy; else the older copy stays as
+// it was and nothing of this run is kept.
+void PlaceCopy(RunControls& controls, CopyCommit& commit, bool whole, RunCutOff& cutOff,
+               const RunOptions& options, RunRecord& record, RunOutcome& outcome) {
+  const CutOffReason cut = cutOff.Check();
+  if (whole && cut != CutOffReason::none && commit.OlderCopyStands()) {
+    outcome.mainPageSaved = false;
+    outcome.olderCopyKept = true;
+    outcome.pageFailure = CutOffWord(cut);
+    record.savedFiles = 0;
+    return;
+  }
+  if (!whole || !commit.Commit(options.betweenCommitMoves)) {
+    // The older copy is (back) in place; nothing of this run is.
     outcome.mainPageSaved = false;
     outcome.pageFailure = kCannotWrite;
     record.savedFiles = 0;
@@ -95,8 +121,12 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
 }
 
 void Finish(RunControls& controls, JobState& job, const RunOutcome& outcome) {
-  // A stopped run says so first: its copy is consistent but not whole.
-  AppendStatus(controls, outcome.stopped ? ConcatText("已停止：", SummaryLine(outcome)) : SummaryLine(outcome));
+  if (outcome.olderCopyKept) {
+    AppendStatus(controls, ConcatText(CutOffWord(outcome.cutOff), "：原有副本未改动"));
+  } else {
+    // A stopped run says so first: its copy is consistent but not whole.
+    AppendStatus(controls, outcome.stopped ? ConcatText("已停止：", SummaryLine(outcome)) : SummaryLine(outcome));
+  }
   // A page not saved is the one failure, and the summary says why already.
   if (outcome.mainPageSaved) {
     for (const Text& line : FailureListLines(outcome.failedList)) AppendStatus(controls, line);
@@ -129,9 +159,18 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   // finished from what was saved.
   RunCutOff cutOff(options);
   // The copy is built beside its place and moved into place at the end, so
-  // an older copy stays whole until then and a killed run leaves it so.
+  // an older copy stays whole until then and a killed run leaves it so. One
+  // run at a time builds a copy for one path: a later one waits its turn.
   CopyCommit commit(outcome.mainPagePath, locations);
-  commit.Begin();
+  const CopyCommit::Start start = commit.Begin(controls, options.pathLockWait, [&cutOff] { return cutOff.Due(); });
+  if (start == CopyCommit::Start::waitedTooLong || start == CopyCommit::Start::givenUp) {
+    outcome.pageFailure = start == CopyCommit::Start::givenUp ? CutOffWord(cutOff.reason()) : "另一个运行仍在写入此路径";
+    outcome.failures = 1;
+    outcome.cutOff = cutOff.reason();
+    outcome.stopped = cutOff.reason() == CutOffReason::stopped;
+    Finish(controls, job, outcome);
+    return outcome;
+  }
 
   // One session for the whole run: one DNS cache, one TLS session cache.
   FetchSession session(FetchLimits{options.jobs, options.jobsPerHost});
@@ -152,16 +191,21 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
     record.savedFiles = 1;
     record.bytesSaved = page.bytes.size();
     record.Changed();
-    CopyResources(controls, session, page, pageAddress, job.siteRoot, commit, cutOff, options, record, outcome);
+    const bool written =
+        CopyResources(controls, session, page, pageAddress, job.siteRoot, commit, cutOff, options, record, outcome);
+    // The list files are part of what the run leaves: without them it is not done.
+    const bool listed = WriteListFiles(record);
+    PlaceCopy(controls, commit, written && listed, cutOff, options, record, outcome);
   } else {
     record.failures = 1;
     record.failedList.push_back({pageAddress, page.failure});
+    WriteListFiles(record);
   }
   outcome.stopped = options.stopRequested != nullptr && options.stopRequested->load();
+  outcome.cutOff = cutOff.reason();
   outcome.savedFiles = record.savedFiles;
   outcome.failures = record.failures;
   outcome.failedList = record.failedList;
-  WriteListFiles(record);
   progress.Finish();
   Finish(controls, job, outcome);
   return outcome;

@@ -181,11 +181,13 @@ Text ModuleLimitsLine(const ModuleLimits& limits) {
   return ConcatText("模块代码中离线副本无法跟随、原样保留的：", line);
 }
 
-void FinishModulePage(RunControls& controls, const SavedDocument& page, const RunRecord& record, bool inlining,
+bool FinishModulePage(RunControls& controls, const SavedDocument& page, const RunRecord& record, bool inlining,
                       std::uint64_t maxBytes) {
   const ModuleRecord& modules = record.modules;
-  if (modules.saved.empty() && !modules.pageHasModules) return;
-  const std::vector<InlinedModule> inlined = RewriteSavedModules(controls, record, page.base, inlining, maxBytes);
+  if (modules.saved.empty() && !modules.pageHasModules) return true;
+  const RewrittenModules rewritten = RewriteSavedModules(controls, record, page.base, inlining, maxBytes);
+  bool allWritten = rewritten.written;
+  const std::vector<InlinedModule>& inlined = rewritten.inlined;
   if (inlined.empty()) inlining = false;
 
   ModuleTable table;
@@ -237,6 +239,7 @@ void FinishModulePage(RunControls& controls, const SavedDocument& page, const Ru
     } else if (written == EditOutcome::Failed) {
       AppendStatus(controls, ConcatText(page.path, " 模块未内联（无法写入文件）"));
       inlining = false;
+      allWritten = false;
     }
   }
   if (inlining && parts.insertAt) {
@@ -246,6 +249,7 @@ void FinishModulePage(RunControls& controls, const SavedDocument& page, const Ru
   }
   const Text limits = ModuleLimitsLine(modules.limits);
   if (TextLength(limits) > 0) AppendStatus(controls, limits);
+  return allWritten;
 }
 
 }  // namespace lumivex

@@ -18,8 +18,9 @@ namespace lumivex {
 // read `import.meta` from the script. Without it, inline module scripts name
 // saved modules by "./" + their link, which a server of the copy serves. Says
 // how much the page grew and, in one line, what module code the copy leaves
-// as it is. Pages without modules are not touched.
-void FinishModulePage(RunControls& controls, const SavedDocument& page, const RunRecord& record, bool inlining,
+// as it is. Pages without modules are not touched. False when the page or a
+// module could not be written (a full disk): the copy is then not whole.
+bool FinishModulePage(RunControls& controls, const SavedDocument& page, const RunRecord& record, bool inlining,
                       std::uint64_t maxBytes);
 
 // The status line of what a copy of module code cannot follow; empty when nothing.

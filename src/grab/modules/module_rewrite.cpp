@@ -149,9 +149,10 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
-std::vector<InlinedModule> RewriteSavedModules(RunControls& controls, const RunRecord& record,
-                                               const PageBase& page, bool inlining, std::uint64_t maxBytes) {
-  std::vector<InlinedModule> inlined;
+RewrittenModules RewriteSavedModules(RunControls& controls, const RunRecord& record, const PageBase& page,
+                                     bool inlining, std::uint64_t maxBytes) {
+  RewrittenModules rewritten;
+  std::vector<InlinedModule>& inlined = rewritten.inlined;
   std::unordered_set<std::string> notInlined;
   for (const SavedModule& module : record.modules.saved) {
     if (!module.scan.complete) notInlined.insert(module.key);
@@ -185,9 +186,10 @@ std::vector<InlinedModule> RewriteSavedModules(RunControls& controls, const RunR
       AppendStatus(controls, ConcatText(module.path, " 链接未改写（改写后超过大小上限）"));
     } else if (written == EditOutcome::Failed) {
       AppendStatus(controls, ConcatText(module.path, " 链接未改写（无法写入文件）"));
+      rewritten.written = false;
     }
   }
-  return inlined;
+  return rewritten;
 }
 
 }  // namespace lumivex

@@ -67,8 +67,9 @@ std::vector<EditAt> EditsFor(const SavedDocument& document, const RunRecord& rec
   return edits;
 }
 
-// Writes the document again with its edits; says so when it cannot.
-void Rewrite(RunControls& controls, const SavedDocument& document, std::string_view bytes,
+// Writes the document again with its edits; says so when it cannot, and
+// false when the file could not be written (the copy is then not whole).
+bool Rewrite(RunControls& controls, const SavedDocument& document, std::string_view bytes,
              const RunRecord& record, std::uint64_t maxBytes) {
   const ReplacementFor replacementFor = [&](std::size_t source) -> std::string {
     if (source & kDrop) return {};
@@ -77,14 +78,16 @@ void Rewrite(RunControls& controls, const SavedDocument& document, std::string_v
   switch (WriteWithEdits(document.path, bytes, EditsFor(document, record), replacementFor, maxBytes)) {
     case EditOutcome::Written:
     case EditOutcome::Unchanged:
-      return;
+      return true;
     case EditOutcome::TooLarge:
+      // Left as saved on purpose: its links lead to the web, none to a missing file.
       AppendStatus(controls, ConcatText(document.path, " 链接未改写（改写后超过大小上限）"));
-      return;
+      return true;
     case EditOutcome::Failed:
       AppendStatus(controls, ConcatText(document.path, " 链接未改写（无法写入文件）"));
-      return;
+      return false;
   }
+  return false;
 }
 
 }  // namespace
@@ -97,18 +100,19 @@ std::optional<std::string> RewrittenValue(const SavedDocument& document, const R
   return value;
 }
 
-void RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
+bool RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
                   const RunRecord& record, std::uint64_t maxBytes) {
-  Rewrite(controls, page, pageBytes, record, maxBytes);
+  bool written = Rewrite(controls, page, pageBytes, record, maxBytes);
   // Each stylesheet is read back from disk on its own, so only one is in memory at a time.
   for (const SavedDocument& stylesheet : record.stylesheets) {
     const Bytes bytes = ReadWholeFile(stylesheet.path);
-    Rewrite(controls, stylesheet, bytes.view(), record, maxBytes);
+    written = Rewrite(controls, stylesheet, bytes.view(), record, maxBytes) && written;
   }
   for (const SavedDocument& framed : record.documents) {
     const Bytes bytes = ReadWholeFile(framed.path);
-    Rewrite(controls, framed, bytes.view(), record, maxBytes);
+    written = Rewrite(controls, framed, bytes.view(), record, maxBytes) && written;
   }
+  return written;
 }
 
 }  // namespace lumivex

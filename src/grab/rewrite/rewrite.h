@@ -19,8 +19,10 @@ namespace lumivex {
 // once more for each srcdoc attribute it stands inside. Tags whose target is
 // now local lose integrity and crossorigin; <base> loses its href. Strings in
 // script text change only when they name a saved file. A file that would grow
-// past `maxBytes` is left as saved, with a status line.
-void RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
+// past `maxBytes` is left as saved, with a status line. False when a file
+// could not be written (a full disk): it is then left as saved, links to the
+// web and all, and the copy must not replace an older one.
+bool RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
                   const RunRecord& record, std::uint64_t maxBytes);
 
 // The new value of one site, or nullopt when it stays as it is (a site whose
