@@ -225,7 +225,8 @@ TEST_F(CliTest, RunThatCannotWriteAFileExitsWithOneAndKeepsTheOlderCopy) {
   TestServer server;
   server.Serve("/page.html", "<p>new</p>");
   test::WriteFileContents(InWork("page.html"), "older");
-  const FileNumber held = OpenFile(Text((home.path() + "/temp.txt").c_str()), OpenMode::ReadWrite, ShareMode::Exclusive);
+  const FileNumber held =
+      OpenFile(Text((home.path() + "/temp.txt").c_str()), OpenMode::ReadWrite, ShareMode::Exclusive);
   ASSERT_NE(held, 0);
 
   const ProgramRun run = Cli({server.Url("/page.html"), "-o", "page.html", "--scan-pause", "0"});

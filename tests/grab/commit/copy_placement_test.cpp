@@ -2,6 +2,7 @@
 // a run cut short or unable to write leaves the older copy as it was, two
 // runs into one path take turns, and a run killed at any moment leaves the
 // next run an older or a newer copy, whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -67,7 +67,8 @@ struct Finished {
   std::string log;
 };
 
-Finished CopyInto(const std::string& url, const std::string& page, const RunOptions& options = test::QuickRunOptions()) {
+Finished CopyInto(const std::string& url, const std::string& page,
+                  const RunOptions& options = test::QuickRunOptions()) {
   MemoryControls controls(Text(url.c_str()), Text(page.c_str()));
   JobState job;
   Finished run;
