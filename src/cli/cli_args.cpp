@@ -53,10 +53,11 @@ constexpr const char* kUsage =
     "\n"
     "退出状态：\n"
     "  0  网页和全部资源均已保存\n"
-    "  1  网页未保存\n"
+    "  1  网页未保存，或副本的文件无法写入（原有的副本保持不变）\n"
     "  2  命令行有误\n"
     "  3  网页已保存，但至少有一个资源失败，或副本中有本地链接找不到文件\n"
-    "  130、143  被 SIGINT（Ctrl+C）或 SIGTERM 停止：副本含停止前已保存的文件，链接已改写；\n"
+    "  130、143  被 SIGINT（Ctrl+C）或 SIGTERM 停止：同一路径上已有副本时它保持不变，\n"
+    "            否则副本含停止前已保存的文件，链接已改写；\n"
     "            再收到一次信号则立即结束，原有的副本保持不变\n";
 
 // Longer deadlines than a day are a mistake rather than a wish, and keep the

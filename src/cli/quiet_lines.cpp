@@ -9,9 +9,10 @@ bool KeptWhenQuiet(std::string_view line) {
     if (line.starts_with(outcomeStart)) return true;
   }
   // Failures, and what a run could not do: a rewrite refused, a data folder
-  // or a default path that could not be used.
-  for (const std::string_view trouble :
-       {"失败", "未改写", "未保存任何资源", "未指定默认保存地址", "不校验 HTTPS 证书", "引用过多"}) {
+  // or a default path that could not be used; why it waits, and what it
+  // found beside the page and left alone.
+  for (const std::string_view trouble : {"失败", "未改写", "未保存任何资源", "未指定默认保存地址", "不校验 HTTPS 证书",
+                                         "引用过多", "等待另一个运行完成", "遗留文件未处理"}) {
     if (line.find(trouble) != std::string_view::npos) return true;
   }
   return false;

@@ -71,20 +71,19 @@ SavedDocument CollectPage(Run& run, const MainPage& page, const Text& siteRoot) 
 
 // Every saved document written again from its records, each once: a page
 // with modules last, after the saved modules it carries.
-void RewriteCopy(Run& run, const SavedDocument& page, std::string_view pageBytes) {
+// False when one could not be written.
+bool RewriteCopy(Run& run, const SavedDocument& page, std::string_view pageBytes) {
   const std::uint64_t maxBytes = run.options.fetch.maxBodyBytes;
-  if (!PageHasModules(run.record.modules)) {
-    RewriteLinks(*run.controls, page, pageBytes, run.record, maxBytes);
-    return;
-  }
-  RewriteStylesheetsAndFrames(*run.controls, run.record, maxBytes);
-  WriteModulePage(run, page, pageBytes);
+  if (!PageHasModules(run.record.modules)) return RewriteLinks(*run.controls, page, pageBytes, run.record, maxBytes);
+  const bool others = RewriteStylesheetsAndFrames(*run.controls, run.record, maxBytes);
+  return WriteModulePage(run, page, pageBytes) && others;
 }
 
 // Everything after the page was saved: the resources and the links, written
-// under the staging folder, the move into place, and the check of the copy in
-// its place.
-void CopyResources(Run& run, MainPage& page, const Text& siteRoot, CopyCommit& commit, RunOutcome& outcome) {
+// under the staging folder. False when a file of the copy could not be written
+// there (a full disk): the copy is then not whole. A data folder that cannot
+// be replaced fails its resources on purpose, and the page is kept.
+bool CopyResources(Run& run, MainPage& page, const Text& siteRoot, CopyCommit& commit, RunOutcome& outcome) {
   SavedDocument document = CollectPage(run, page, siteRoot);
   // A data folder that cannot be replaced (a file or a symbolic link in its
   // place) is given as it is: nothing is fetched and each resource fails.
@@ -95,15 +94,32 @@ void CopyResources(Run& run, MainPage& page, const Text& siteRoot, CopyCommit& c
                                DeriveSaveLocations(outcome.mainPagePath).pageFolder);
   RunControls* const controls = run.controls;
   run.controls = &shownFinal;
-  RewriteCopy(run, document, page.bytes);
+  const bool rewritten = RewriteCopy(run, document, page.bytes);
   run.controls = controls;
   // The check reads the copy back: what the run held of the page goes first.
   std::string().swap(page.bytes);
   Sites().swap(document.sites);
   for (SavedDocument& framed : run.record.documents) Sites().swap(framed.sites);
+  const bool stagingFolderFailed =
+      commit.DataFolderReplaceable() && run.cutOff.reason() == CutOffReason::cannotWrite;
+  return rewritten && !run.record.writeFailed() && !stagingFolderFailed;
+}
 
-  if (!commit.Commit()) {
-    // The older copy is back in place; nothing of this run is.
+// The staged copy moved into place and checked there, when it is whole and
+// the run was not cut short (a stop, its time) over an older copy; else the
+// older copy stays as it was and nothing of this run is kept.
+void PlaceCopy(Run& run, CopyCommit& commit, bool whole, RunOutcome& outcome) {
+  const CutOffReason cut = run.cutOff.Check();
+  const bool cutShort = cut == CutOffReason::stopped || cut == CutOffReason::timedOut;
+  if (whole && cutShort && commit.OlderCopyStands()) {
+    outcome.mainPageSaved = false;
+    outcome.olderCopyKept = true;
+    outcome.pageFailure = CutOffWord(cut);
+    run.record.RecordCopyDiscarded();
+    return;
+  }
+  if (!whole || !commit.Commit(run.options.betweenCommitMoves)) {
+    // The older copy is (back) in place; nothing of this run is.
     outcome.mainPageSaved = false;
     outcome.pageFailure = status::kCannotWrite;
     run.record.RecordCopyNotCommitted();
@@ -116,10 +132,14 @@ void CopyResources(Run& run, MainPage& page, const Text& siteRoot, CopyCommit& c
 }
 
 void Finish(RunControls& controls, JobState& job, const RunOutcome& outcome) {
-  // A stopped run says so first: its copy is consistent but not whole.
-  AppendStatus(controls, outcome.stopped
-                             ? ConcatText(status::kStopped, status::kReasonSeparator, SummaryLine(outcome))
-                             : SummaryLine(outcome));
+  if (outcome.olderCopyKept) {
+    AppendStatus(controls, ConcatText(CutOffWord(outcome.cutOff), status::kReasonSeparator, status::kOlderCopyKept));
+  } else {
+    // A stopped run says so first: its copy is consistent but not whole.
+    AppendStatus(controls, outcome.stopped
+                               ? ConcatText(status::kStopped, status::kReasonSeparator, SummaryLine(outcome))
+                               : SummaryLine(outcome));
+  }
   // A page not saved is the one failure, and the summary says why already.
   if (outcome.mainPageSaved) {
     for (const Text& line : FailureListLines(outcome.failedList)) AppendStatus(controls, line);
@@ -152,9 +172,19 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   // finished from what was saved. The run's time starts here.
   Run run(controls, options, pageAddress);
   // The copy is built beside its place and moved into place at the end, so
-  // an older copy stays whole until then and a killed run leaves it so.
+  // an older copy stays whole until then and a killed run leaves it so. One
+  // run at a time builds a copy for one path: a later one waits its turn.
   CopyCommit commit(outcome.mainPagePath, locations);
-  commit.Begin();
+  const CopyCommit::Start start = commit.Begin(controls, options.pathLockWait, [&run] { return run.cutOff.Due(); });
+  if (start == CopyCommit::Start::waitedTooLong || start == CopyCommit::Start::givenUp) {
+    outcome.pageFailure =
+        start == CopyCommit::Start::givenUp ? CutOffWord(run.cutOff.reason()) : Text(status::kAnotherRunWriting);
+    outcome.failures = 1;
+    outcome.cutOff = run.cutOff.reason();
+    outcome.stopped = run.cutOff.reason() == CutOffReason::stopped;
+    Finish(controls, job, outcome);
+    return outcome;
+  }
   run.pagePath = commit.StagedPagePath();
   run.saveTo = commit.StagedLocations();
 
@@ -168,15 +198,19 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   if (page.saved) {
     run.record.RecordPageSaved(page.bytes.size());
     run.record.Changed();
-    CopyResources(run, page, job.siteRoot, commit, outcome);
+    const bool written = CopyResources(run, page, job.siteRoot, commit, outcome);
+    // The list files are part of what the run leaves: without them it is not done.
+    const bool listed = WriteListFiles(run.record);
+    PlaceCopy(run, commit, written && listed, outcome);
   } else {
     run.record.RecordPageFailed(pageAddress, page.failure);
+    WriteListFiles(run.record);
   }
   outcome.stopped = options.stopRequested != nullptr && options.stopRequested->load();
+  outcome.cutOff = run.cutOff.reason();
   outcome.savedFiles = run.record.savedFiles();
   outcome.failures = run.record.failures();
   outcome.failedList = run.record.failedList();
-  WriteListFiles(run.record);
   progress.Finish();
   Finish(controls, job, outcome);
   return outcome;

@@ -8,6 +8,7 @@
 #include "grab/run/failed_reference.h"
 #include "grab/run/job_state.h"
 #include "grab/run/run_controls.h"
+#include "grab/run/run_cut_off.h"
 #include "grab/run/run_options.h"
 
 namespace lumivex {
@@ -21,6 +22,10 @@ struct RunOutcome {
   OfflineCheck offline;        // filled when the page was saved
   std::vector<FailedReference> failedList;  // every address that failed, with its reason
   bool stopped = false;        // a stop was asked for before the run ended
+  CutOffReason cutOff = CutOffReason::none;  // what ended the fetching early, if anything
+  // Cut short (cutOff) with an older copy at its path: that copy was left as
+  // it was and this run's work discarded; mainPageSaved is then false.
+  bool olderCopyKept = false;
 };
 
 // The body of a run: resets the job state on every run after the first, fixes

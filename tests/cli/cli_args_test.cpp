@@ -223,6 +223,9 @@ TEST(QuietLinesTest, KeepsFailuresAndTheOutcome) {
       {"已停止：共保存 4 个文件，失败 12 个；主页面：/tmp/index.html", true},
       {"已停止：主页面未保存：已停止", true},
       {"超时：运行超过 3600 秒，未下载 7 个文件", true},
+      {"已停止：原有副本未改动", true},
+      {"等待另一个运行完成：/tmp/index.html", true},
+      {"遗留文件未处理（不是本程序留下的暂存）：/tmp/.index.html.lumivex-7-1", true},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.line);

@@ -8,6 +8,7 @@
 
 #include "cli/child_process.h"
 #include "cli/quiet_lines.h"
+#include "primitives/files/files.h"
 #include "support/quick_run.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -216,6 +217,24 @@ TEST_F(CliTest, PageSavedWithAFailedImageExitsWithThree) {
 
   EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
   EXPECT_TRUE(fs::exists(InWork("page.html")));
+}
+
+// A run that cannot write all it needs fails, and the older copy stays: here
+// another program holds the list file in the program's folder.
+TEST_F(CliTest, RunThatCannotWriteAFileExitsWithOneAndKeepsTheOlderCopy) {
+  TestServer server;
+  server.Serve("/page.html", "<p>new</p>");
+  test::WriteFileContents(InWork("page.html"), "older");
+  const FileNumber held =
+      OpenFile(Text((home.path() + "/temp.txt").c_str()), OpenMode::ReadWrite, ShareMode::Exclusive);
+  ASSERT_NE(held, 0);
+
+  const ProgramRun run = Cli({server.Url("/page.html"), "-o", "page.html", "--scan-pause", "0"});
+  CloseFile(held);
+
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("\n主页面未保存：无法写入文件\n"), std::string::npos) << run.out;
+  EXPECT_EQ(test::ReadFileContents(InWork("page.html")), "older");
 }
 
 // What -v prints comes from the page: control bytes in it must not reach the terminal.

@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using test::FilesUnder;
 using test::ReadFileContents;
 using test::TempDir;
 using test::TestServer;
@@ -91,21 +92,6 @@ bool WaitUntil(const std::function<bool()>& condition) {
   return true;
 }
 
-// Every file under `folder` with its contents, hidden ones included, except
-// what a run's staging folder holds.
-std::map<std::string, std::string> FilesUnder(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (auto entry = fs::recursive_directory_iterator(folder); entry != fs::recursive_directory_iterator(); ++entry) {
-    const std::string relative = fs::relative(entry->path(), folder).string();
-    if (relative.find(".lumivex-") != std::string::npos) {
-      entry.disable_recursion_pending();
-      continue;
-    }
-    if (entry->is_regular_file()) files[relative] = ReadFileContents(entry->path().string());
-  }
-  return files;
-}
-
 std::vector<std::string> HiddenEntries(const std::string& folder) {
   std::vector<std::string> hidden;
   for (const std::string& name : test::FolderEntries(folder)) {
@@ -134,9 +120,12 @@ class CliStopTest : public ::testing::Test {
   TestServer server;
 };
 
+// With no copy at the path, a stopped run keeps what came whole.
 TEST_F(CliStopTest, FirstSignalStopsAndFinishesTheCopy) {
   for (const auto& [signal, exitStatus] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
     SCOPED_TRACE(signal);
+    fs::remove(out.File("copy.html"));
+    fs::remove_all(out.File("copydata"));
     server.ClearRequests();
     CliInBackground cli(work, Arguments());
     ASSERT_TRUE(cli.Started());
@@ -155,6 +144,35 @@ TEST_F(CliStopTest, FirstSignalStopsAndFinishesTheCopy) {
     EXPECT_EQ(out.Read("copydata/sitefast.png"), "fast");
     EXPECT_EQ(HiddenEntries(out.path()), std::vector<std::string>{});
   }
+}
+
+// A stop never trades a whole copy for a part of one.
+TEST_F(CliStopTest, StopOverACompleteCopyKeepsIt) {
+  std::string page;
+  for (int n = 1; n <= 20; ++n) {
+    const std::string name = "pic" + std::to_string(n) + ".png";
+    page += "<img src=\"" + name + "\">";
+    server.Serve("/site/" + name, test::Reply{200, name, "image/png", {}});
+  }
+  server.Serve("/site/page.html", page);
+  CliInBackground complete(work, Arguments());
+  ASSERT_TRUE(complete.Started());
+  ASSERT_EQ(WEXITSTATUS(complete.Wait()), 0) << complete.Output();
+  const std::map<std::string, std::string> older = FilesUnder(out.path());
+  ASSERT_EQ(older.size(), 21u);
+
+  server.Serve("/site/page.html", page + R"(<img src="slow.png">)");
+  CliInBackground stopped(work, Arguments());
+  ASSERT_TRUE(stopped.Started());
+  ASSERT_TRUE(WaitUntil([&] { return server.RequestCount("/site/slow.png") == 1; }));
+  stopped.Signal(SIGINT);
+  const int status = stopped.Wait();
+
+  ASSERT_TRUE(WIFEXITED(status)) << stopped.Output();
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_TRUE(Contains(stopped.Output(), "\n已停止：原有副本未改动\n运行完成！\n")) << stopped.Output();
+  EXPECT_EQ(FilesUnder(out.path()), older);
+  EXPECT_EQ(HiddenEntries(out.path()), std::vector<std::string>{});
 }
 
 // The stopped copy in a browser: what was saved is read from disk, and only

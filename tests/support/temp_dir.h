@@ -1,6 +1,7 @@
 // Temporary folders for tests, and reading and writing the files in them.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,5 +37,10 @@ void WriteFileContents(const std::string& path, std::string_view contents);
 
 // The names in a folder, sorted; temporary files left behind show up here.
 std::vector<std::string> FolderEntries(const std::string& folder);
+
+// Every file under `folder` with its contents, by its path relative to the
+// folder; hidden entries (a run's staging folder and lock file among them) and
+// what they hold are left out: what a person opening the folder sees.
+std::map<std::string, std::string> FilesUnder(const std::string& folder);
 
 }  // namespace lumivex::test

@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "grab/commit/leftovers.h"
+#include "grab/commit/staging_names.h"
+#include "grab/run/save_locations.h"
+#include "grab/run/status_texts.h"
 #include "primitives/files/files.h"
 #include "primitives/text/ascii.h"
 
@@ -18,16 +20,6 @@ namespace lumivex {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Inside the staging folder: the marker written before the first move into
-// place (what the moves include, "data" or "page", then the page's file name
-// and the data folder's name, each ended by a zero byte, which no file name
-// holds), and the older data folder while it is set aside.
-constexpr const char* kMarkerName = ".lumivex-commit";
-constexpr const char* kOlderDataName = ".lumivex-older-data";
-// Long page names are cut so that the staging folder's name stays within
-// the 255 bytes a file name may have.
-constexpr std::size_t kLongestNamePart = 200;
 
 std::atomic<unsigned> stagingNumber{0};
 
@@ -38,11 +30,6 @@ std::string WithoutSlash(std::string path) {
 
 std::string FileNameOf(const Text& mainPagePath, const SaveLocations& locations) {
   return mainPagePath.str().substr(locations.pageFolder.str().size());
-}
-
-// ".<page file name>.lumivex-": every staging folder of one place begins so.
-std::string StagingPrefix(const Text& mainPagePath, const SaveLocations& locations) {
-  return "." + FileNameOf(mainPagePath, locations).substr(0, kLongestNamePart) + ".lumivex-";
 }
 
 bool Exists(const std::string& path) {
@@ -72,116 +59,45 @@ void RemoveTree(const std::string& path) {
   fs::remove_all(path, error);  // never follows a symbolic link
 }
 
-// Digits at `at` up to `end`, read as a number; -1 when there are none or
-// something else stands there.
-long long NumberIn(const std::string& text, std::size_t at, std::size_t end) {
-  if (at >= end || end - at > 12) return -1;
-  long long number = 0;
-  for (; at < end; ++at) {
-    if (!ascii::IsDigit(text[at])) return -1;
-    number = number * 10 + (text[at] - '0');
-  }
-  return number;
-}
-
-// The process id in the name of a staging folder, ".<page>.lumivex-<pid>-<n>";
-// 0 when the name is no staging folder's.
-pid_t ProcessIdIn(const std::string& name) {
-  const std::size_t tag = name.rfind(".lumivex-");
-  if (name.empty() || name[0] != '.' || tag == std::string::npos || tag == 0) return 0;
-  const std::size_t pidAt = tag + std::char_traits<char>::length(".lumivex-");
-  const std::size_t dash = name.find('-', pidAt);
-  if (dash == std::string::npos || NumberIn(name, dash + 1, name.size()) < 0) return 0;
-  const long long pid = NumberIn(name, pidAt, dash);
-  return pid > 0 && pid <= 0x3fffffff ? static_cast<pid_t>(pid) : 0;
-}
-
-// The marker's three fields; empty when there is no marker or it is not whole.
-std::vector<std::string> MarkerFields(const std::string& staging) {
-  const std::string marker = ReadWholeFile(Text::FromBytesUpToZero(staging + "/" + kMarkerName)).Release();
-  std::vector<std::string> fields;
-  for (std::size_t at = 0; at < marker.size();) {
-    const std::size_t end = marker.find('\0', at);
-    if (end == std::string::npos) return {};
-    fields.push_back(marker.substr(at, end - at));
-    at = end + 1;
-  }
-  if (fields.size() != 3) return {};
-  // Plain names in the folder, nothing that leads out of it.
-  for (std::size_t i = 1; i < 3; ++i) {
-    if (fields[i].empty() || fields[i] == "." || fields[i] == ".." || fields[i].find('/') != std::string::npos) {
-      return {};
-    }
-  }
-  return fields;
-}
-
-Text DataPath(const SaveLocations& locations) { return ConcatText(locations.pageFolder, locations.dataFolderName); }
-
-bool ProcessIsGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
-
-// A staging folder whose run was killed: puts back what its moves had
-// reached, then removes it. Before the marker nothing final was touched; with
-// it, the new data folder still staged means the older one goes back, else
-// the page follows the data folder it belongs to.
-void RecoverAndRemove(const std::string& folder, const std::string& staging) {
-  const std::vector<std::string> marker = MarkerFields(staging);
-  if (!marker.empty()) {
-    const std::string& pageName = marker[1];
-    const std::string& dataName = marker[2];
-    const bool withData = marker[0] == "data";
-    if (withData && IsDirectory(staging + "/" + dataName)) {
-      if (IsDirectory(staging + "/" + kOlderDataName) && !Exists(folder + dataName)) {
-        Rename(staging + "/" + kOlderDataName, folder + dataName);
-      }
-    } else if (Exists(staging + "/" + pageName)) {
-      Rename(staging + "/" + pageName, folder + pageName);
-    }
-  }
-  RemoveTree(staging);
-}
-
 }  // namespace
 
-void RemoveLeftoversOfAbortedRuns(const Text& pageFolder) {
-  const std::string folder = pageFolder.empty() ? "./" : pageFolder.str();
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    const pid_t pid = ProcessIdIn(entry->path().filename().string());
-    if (pid <= 0 || !ProcessIsGone(pid)) continue;
-    const std::string staging = entry->path().string();
-    if (IsDirectory(staging)) {
-      RecoverAndRemove(folder, staging);
-    } else {
-      RemoveTree(staging);
-    }
-  }
-}
-
 CopyCommit::CopyCommit(const Text& mainPagePath, const SaveLocations& locations)
-    : finalPagePath_(mainPagePath), final_(locations) {
-  RemoveLeftoversOfAbortedRuns(final_.pageFolder);
-}
+    : finalPagePath_(mainPagePath),
+      final_(locations),
+      pageFileName_(FileNameOf(mainPagePath, locations)),
+      lock_(final_.pageFolder.str() + LockFileName(pageFileName_)) {}
 
 CopyCommit::~CopyCommit() {
   if (!committed_ && !stagingFolder_.empty()) RemoveTree(WithoutSlash(stagingFolder_.str()));
 }
 
-bool CopyCommit::Begin() {
-  const std::string prefix = final_.pageFolder.str() + StagingPrefix(finalPagePath_, final_) +
-                             std::to_string(::getpid()) + "-";
+CopyCommit::Start CopyCommit::Begin(RunControls& controls, std::chrono::milliseconds lockWait,
+                                    const std::function<bool()>& giveUp) {
+  const auto sayWaiting = [&] { AppendStatus(controls, ConcatText(status::kWaitingForOtherRun, finalPagePath_)); };
+  switch (lock_.Take(lockWait, giveUp, sayWaiting)) {
+    case PathLock::Wait::taken: break;
+    // No lock file can be made where the page goes, and so no staging
+    // folder either: the run fails at its first write, as it would anyway.
+    case PathLock::Wait::noLockFile: break;
+    case PathLock::Wait::tooLong: return Start::waitedTooLong;
+    case PathLock::Wait::givenUp: return Start::givenUp;
+  }
+  const std::string heldPage = lock_.Held() ? pageFileName_ : std::string();
+  for (const Text& line : RemoveLeftoversOfAbortedRuns(final_.pageFolder, heldPage)) AppendStatus(controls, line);
+
+  const std::string folder = final_.pageFolder.str();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string staging = prefix + std::to_string(++stagingNumber);
+    const std::string staging = folder + StagingFolderName(pageFileName_, ::getpid(), ++stagingNumber);
     if (::mkdir(staging.c_str(), 0755) == 0) {
       stagingFolder_ = Text::FromBytesUpToZero(staging + "/");
       break;
     }
     if (errno != EEXIST) break;
   }
-  if (stagingFolder_.empty()) return false;
-  stagedPagePath_ = ConcatText(stagingFolder_, Text::FromBytesUpToZero(FileNameOf(finalPagePath_, final_)));
+  if (stagingFolder_.empty()) return Start::notStaged;
+  stagedPagePath_ = ConcatText(stagingFolder_, Text::FromBytesUpToZero(pageFileName_));
   staged_ = SaveLocations{stagingFolder_, final_.dataFolderName};
-  return true;
+  return Start::staged;
 }
 
 Text CopyCommit::FinalPathOf(const Text& stagedPath) const {
@@ -195,7 +111,9 @@ bool CopyCommit::DataFolderReplaceable() const {
   return !Exists(WithoutSlash(dataPath.str())) || IsRealFolder(dataPath);
 }
 
-bool CopyCommit::Commit() {
+bool CopyCommit::OlderCopyStands() const { return Exists(finalPagePath_.str()); }
+
+bool CopyCommit::Commit(const std::function<void()>& betweenMoves) {
   if (stagingFolder_.empty() || !Exists(stagedPagePath_.str())) return false;
   const std::string staging = WithoutSlash(stagingFolder_.str());
   const std::string stagedData = WithoutSlash(DataPath(staged_).str());
@@ -203,9 +121,7 @@ bool CopyCommit::Commit() {
   const std::string olderData = staging + "/" + kOlderDataName;
   const bool withData = IsDirectory(stagedData) && DataFolderReplaceable();
   MakeDurable(staging);
-  const std::string marker = std::string(withData ? "data" : "page") + '\0' +
-                             FileNameOf(finalPagePath_, final_) + '\0' +
-                             WithoutSlash(final_.dataFolderName.str()) + '\0';
+  const std::string marker = MarkerText(withData, pageFileName_, WithoutSlash(final_.dataFolderName.str()));
   if (!WriteWholeFile(Text::FromBytesUpToZero(staging + "/" + kMarkerName), Bytes(marker))) {
     return false;
   }
@@ -219,6 +135,7 @@ bool CopyCommit::Commit() {
     if (olderSetAside) Rename(olderData, finalData);
     return false;
   }
+  if (betweenMoves) betweenMoves();
   if (!CommitTemporaryFile(stagedPagePath_, finalPagePath_)) {
     if (withData) Rename(finalData, stagedData);
     if (olderSetAside) Rename(olderData, finalData);

@@ -195,7 +195,10 @@ class Passes {
       reason = status::kTooMuchData;
     }
     const Text path = ConcatText(dataPath_, fetch.localName);
+    const bool fetchedWhole = reason.empty();
     reason = KeepFetchedFile(fetched, reason, path);
+    // A body that could not be written, or kept once whole: the copy lacks a file it should have.
+    if (fetched.error == FetchError::CannotWrite || (fetchedWhole && !reason.empty())) record_.RecordWriteFailure();
 
     if (!reason.empty() && fetch.guess) {
       AppendStatus(controls_, GuessNotFoundLine(fetch.reference, reason));

@@ -16,9 +16,9 @@ Bytes Lines(const TextList& list) {
 Text EntryListPath() { return ConcatText(RunDirectory(), "/temp.txt"); }
 Text StylesheetListPath() { return ConcatText(RunDirectory(), "/temp_css.txt"); }
 
-void WriteListFiles(const RunRecord& record) {
-  WriteWholeFile(EntryListPath(), Lines(record.entryList()));
-  WriteWholeFile(StylesheetListPath(), Lines(record.stylesheetList()));
+bool WriteListFiles(const RunRecord& record) {
+  const bool entries = WriteWholeFile(EntryListPath(), Lines(record.entryList()));
+  return WriteWholeFile(StylesheetListPath(), Lines(record.stylesheetList())) && entries;
 }
 
 }  // namespace lumivex

@@ -12,7 +12,8 @@ Text EntryListPath();
 // The saved stylesheets alone.
 Text StylesheetListPath();
 
-// Writes both files from the run's record, each to a temporary file renamed into place.
-void WriteListFiles(const RunRecord& record);
+// Writes both files from the run's record, each to a temporary file renamed
+// into place; false when either could not be written.
+bool WriteListFiles(const RunRecord& record);
 
 }  // namespace lumivex

@@ -194,12 +194,14 @@ Text ModuleLimitsLine(const ModuleLimits& limits) {
 
 bool PageHasModules(const ModuleRecord& modules) { return !modules.saved.empty() || modules.pageHasModules; }
 
-void WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageBytes) {
+bool WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageBytes) {
   RunControls& controls = *run.controls;
   const RunRecord& record = run.record;
   const std::uint64_t maxBytes = run.options.fetch.maxBodyBytes;
   bool inlining = run.options.moduleInlining;
-  const std::vector<InlinedModule> inlined = RewriteSavedModules(controls, record, page.base, inlining, maxBytes);
+  const RewrittenModules rewritten = RewriteSavedModules(controls, record, page.base, inlining, maxBytes);
+  bool allWritten = rewritten.written;
+  const std::vector<InlinedModule>& inlined = rewritten.inlined;
   if (inlined.empty()) inlining = false;
   const ModuleTable table = TableOf(inlined, record);
 
@@ -208,10 +210,11 @@ void WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageB
   const long long growth = Growth(edits, links);
   const EditOutcome written = links.Write(edits, maxBytes);
   if (edits.empty()) {
-    ReportLinkRewrite(controls, page.path, written);
+    allWritten = ReportLinkRewrite(controls, page.path, written) && allWritten;
   } else if (written == EditOutcome::TooLarge || written == EditOutcome::Failed) {
     // The page keeps its links at least.
-    ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write({}, maxBytes));
+    allWritten =
+        ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write({}, maxBytes)) && allWritten;
     ReportNotInlined(controls, page.path, written);
     inlining = false;
   }
@@ -223,6 +226,7 @@ void WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageB
   }
   const Text limits = ModuleLimitsLine(record.modules.limits);
   if (TextLength(limits) > 0) AppendStatus(controls, limits);
+  return allWritten;
 }
 
 }  // namespace lumivex

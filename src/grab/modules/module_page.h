@@ -28,8 +28,9 @@ bool PageHasModules(const ModuleRecord& modules);
 // module edit is made. When the page with its module edits cannot be written
 // (too large, or not at all), it is written with its links alone and says so.
 // Says how much the page grew and, in one line, what module code the copy
-// leaves as it is.
-void WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageBytes);
+// leaves as it is. False when the page or a module could not be written (a
+// full disk): the copy is then not whole.
+bool WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageBytes);
 
 // The status line of what a copy of module code cannot follow; empty when nothing.
 Text ModuleLimitsLine(const ModuleLimits& limits);

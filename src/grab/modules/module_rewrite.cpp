@@ -156,9 +156,10 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
-std::vector<InlinedModule> RewriteSavedModules(RunControls& controls, const RunRecord& record,
-                                               const PageBase& page, bool inlining, std::uint64_t maxBytes) {
-  std::vector<InlinedModule> inlined;
+RewrittenModules RewriteSavedModules(RunControls& controls, const RunRecord& record, const PageBase& page,
+                                     bool inlining, std::uint64_t maxBytes) {
+  RewrittenModules rewritten;
+  std::vector<InlinedModule>& inlined = rewritten.inlined;
   std::unordered_set<std::string> notInlined;
   for (const SavedModule& module : record.modules.saved) {
     if (!module.scan.complete) notInlined.insert(module.key);
@@ -187,9 +188,11 @@ std::vector<InlinedModule> RewriteSavedModules(RunControls& controls, const RunR
                          outcome->second.linkFromPage, module.url, module.address});
     }
     if (edits.file.empty()) continue;
-    ReportLinkRewrite(controls, module.path, WriteWithEdits(module.path, code, std::move(edits.file), maxBytes));
+    if (!ReportLinkRewrite(controls, module.path, WriteWithEdits(module.path, code, std::move(edits.file), maxBytes))) {
+      rewritten.written = false;
+    }
   }
-  return inlined;
+  return rewritten;
 }
 
 }  // namespace lumivex

@@ -33,7 +33,12 @@ struct InlinedModule {
 // against its own address. With `inlining`, also returns each module as a
 // data: address in which specifiers are import map keys and each
 // `import.meta` is the object that the page's module script gives it.
-std::vector<InlinedModule> RewriteSavedModules(RunControls& controls, const RunRecord& record,
+// `written` is false when a module file could not be written (a full disk).
+struct RewrittenModules {
+  std::vector<InlinedModule> inlined;
+  bool written = true;
+};
+RewrittenModules RewriteSavedModules(RunControls& controls, const RunRecord& record,
                                                const PageBase& page, bool inlining, std::uint64_t maxBytes);
 
 // What `import.meta` becomes in the copy: the object kept for `key` ("" for

@@ -147,34 +147,40 @@ EditOutcome LinkEdits::Write(const std::vector<Edit>& extra, std::uint64_t maxBy
   return WriteWithEdits(document_.path, bytes_, std::move(edits), replacementFor, maxBytes);
 }
 
-void ReportLinkRewrite(RunControls& controls, const Text& path, EditOutcome outcome) {
+bool ReportLinkRewrite(RunControls& controls, const Text& path, EditOutcome outcome) {
   switch (outcome) {
     case EditOutcome::Written:
     case EditOutcome::Unchanged:
-      return;
+      return true;
     case EditOutcome::TooLarge:
+      // Left as saved on purpose: its links lead to the web, none to a missing file.
       AppendStatus(controls, ConcatText(path, status::kLinksNotRewritten, status::kOverSizeLimit, status::kClose));
-      return;
+      return true;
     case EditOutcome::Failed:
       AppendStatus(controls, ConcatText(path, status::kLinksNotRewritten, status::kCannotWrite, status::kClose));
-      return;
+      return false;
   }
+  return false;
 }
 
-void RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record, std::uint64_t maxBytes) {
+bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record, std::uint64_t maxBytes) {
+  bool written = true;
   // Each is read back from disk on its own, so only one is in memory at a time.
   for (const std::vector<SavedDocument>* documents : {&record.stylesheets, &record.documents}) {
     for (const SavedDocument& document : *documents) {
       const Bytes bytes = ReadWholeFile(document.path);
-      ReportLinkRewrite(controls, document.path, LinkEdits(document, bytes.view(), record).Write({}, maxBytes));
+      written = ReportLinkRewrite(controls, document.path, LinkEdits(document, bytes.view(), record).Write({}, maxBytes)) &&
+                written;
     }
   }
+  return written;
 }
 
-void RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
+bool RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
                   const RunRecord& record, std::uint64_t maxBytes) {
-  ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write({}, maxBytes));
-  RewriteStylesheetsAndFrames(controls, record, maxBytes);
+  const bool pageWritten =
+      ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write({}, maxBytes));
+  return RewriteStylesheetsAndFrames(controls, record, maxBytes) && pageWritten;
 }
 
 }  // namespace lumivex

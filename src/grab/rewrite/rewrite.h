@@ -20,13 +20,16 @@ namespace lumivex {
 // once more for each srcdoc attribute it stands inside. Tags whose target is
 // now local lose integrity and crossorigin; <base> loses its href. Strings in
 // script text change only when they name a saved file. A file that would grow
-// past `maxBytes` is left as saved, with a status line.
-void RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
+// past `maxBytes` is left as saved, with a status line. False when a file
+// could not be written (a full disk): it is then left as saved, links to the
+// web and all, and the copy must not replace an older one.
+bool RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
                   const RunRecord& record, std::uint64_t maxBytes);
 
 // Each saved stylesheet and framed document of `record` written again with its
-// link edits, as RewriteLinks does; the page is left to its caller.
-void RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record, std::uint64_t maxBytes);
+// link edits, as RewriteLinks does; the page is left to its caller. False
+// when one could not be written.
+bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record, std::uint64_t maxBytes);
 
 // The link edits of one document, in the order they are made, and what they
 // make of any span of it: the ground on which another step adds edits of its
@@ -55,8 +58,9 @@ class LinkEdits {
 };
 
 // Says why `path`'s links were not rewritten: "<path> 链接未改写（…）"; nothing
-// when they were.
-void ReportLinkRewrite(RunControls& controls, const Text& path, EditOutcome outcome);
+// when they were. False when the file could not be written (a file left
+// as saved because it would grow too large counts as written).
+bool ReportLinkRewrite(RunControls& controls, const Text& path, EditOutcome outcome);
 
 // The new value of one site, or nullopt when it stays as it is (a site whose
 // attribute is removed from the copy, removeInCopy, also gives nullopt).

@@ -41,6 +41,13 @@ struct RunOptions {
   const std::atomic<bool>* stopRequested = nullptr;
   // The whole run's time; past it nothing more is fetched, as after a stop.
   std::chrono::seconds runTimeout{3600};
+  // How long a run waits for another run into the same page path to finish
+  // before it gives up, saving nothing; a stop or the run's time end the
+  // wait sooner.
+  std::chrono::milliseconds pathLockWait{std::chrono::hours(1)};
+  // Called during the commit, after the new data folder is in place and before
+  // the page is (tests hold a run there).
+  std::function<void()> betweenCommitMoves;
   // Module pages carry their modules in an import map of data: addresses, so
   // that the copy runs when opened from disk; false keeps them plain files.
   bool moduleInlining = true;

@@ -27,6 +27,8 @@ void RunRecord::RecordCopyNotCommitted() {
   ++failures_;
 }
 
+void RunRecord::RecordCopyDiscarded() { savedFiles_ = 0; }
+
 void RunRecord::RecordSaved(const std::string& key, const Text& reference, std::uint64_t bytes,
                             const Text& dataFolderName, const Text& localName) {
   ++savedFiles_;

@@ -54,6 +54,13 @@ class RunRecord {
   // The copy could not be moved into place: the older copy stays, so nothing
   // of this run counts as saved, and that is one more failure.
   void RecordCopyNotCommitted();
+  // The copy was cut short over an older copy, which stays: nothing of this
+  // run counts as saved.
+  void RecordCopyDiscarded();
+  // A file of the copy could not be written (a full disk): the copy is not
+  // whole and must not replace an older one.
+  void RecordWriteFailure() { writeFailed_ = true; }
+  bool writeFailed() const { return writeFailed_; }
   // A file saved in the data folder (linked as `dataFolderName` + `localName`
   // from the page, `localName` from a stylesheet): counted, and listed under
   // `reference` as the log shows it.
@@ -88,6 +95,7 @@ class RunRecord {
   std::uint64_t bytesSaved_ = 0;
   std::vector<FailedReference> failedList_;
   int plannedFiles_ = 0;
+  bool writeFailed_ = false;
 };
 
 }  // namespace lumivex

@@ -103,4 +103,13 @@ inline constexpr const char* kFailureLine = "失败：";
 inline constexpr const char* kReasonOpen = "（";
 inline constexpr const char* kFailuresInAll = "……共 ";
 
+// A run cut short over an older copy: "已停止：原有副本未改动", "超时：原有副本未改动".
+inline constexpr const char* kOlderCopyKept = "原有副本未改动";
+// One run at a time per page path: "等待另一个运行完成：<path>" while waiting,
+// "主页面未保存：另一个运行仍在写入此路径" when the wait ran out.
+inline constexpr const char* kWaitingForOtherRun = "等待另一个运行完成：";
+inline constexpr const char* kAnotherRunWriting = "另一个运行仍在写入此路径";
+// A leftover in the page's folder that is not provably a staging folder of ours.
+inline constexpr const char* kForeignLeftover = "遗留文件未处理（不是本程序留下的暂存）：";
+
 }  // namespace lumivex::status

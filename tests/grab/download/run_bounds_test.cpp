@@ -264,7 +264,8 @@ class ScopedFileSizeLimit {
   void (*previousHandler_)(int) = nullptr;
 };
 
-// A body that cannot be written is a local failure, not a network one.
+// A body that cannot be written is a local failure, not a network one, and
+// a copy missing it is not kept.
 TEST_F(RunBoundsTest, AFullDiskIsReportedAsCannotWrite) {
   server.Serve("/site/page.html", "<img src=small.gif><img src=large.gif>");
   server.Serve("/site/small.gif", "GIF");
@@ -276,7 +277,9 @@ TEST_F(RunBoundsTest, AFullDiskIsReportedAsCannotWrite) {
   }
   EXPECT_EQ(log.at(3), "small.gif 下载成功！");
   EXPECT_EQ(log.at(4), "large.gif 下载失败！（无法写入文件）");
-  EXPECT_EQ(FolderEntries(data), std::vector<std::string>{"sitesmall.gif"});
+  EXPECT_FALSE(outcome.mainPageSaved);
+  EXPECT_EQ(outcome.pageFailure.str(), "无法写入文件");
+  EXPECT_FALSE(fs::exists(data));
 
   server.Serve("/site/page.html", "<p>" + std::string(20000, 'p') + "</p>");
   {

@@ -108,10 +108,9 @@ TEST(RunCutOffTest, FinishesTheCopyFromWhatWasSaved) {
     server.Serve("/site/late.png", test::Reply{200, "late", "image/png", {}});
     // Thirty seconds of picture: the run ends long before it would come whole.
     server.Drip("/site/slow.png", std::string(300, 'x'), milliseconds(100), "image/png");
+    // Nothing at the path: the run keeps what came whole (over an older copy
+    // it keeps that copy instead, which copy_placement_test shows).
     const std::string mainPage = home.path() + "/copy.html";
-    WriteFileContents(mainPage, "older copy");
-    std::filesystem::create_directory(home.path() + "/copydata");
-    WriteFileContents(home.path() + "/copydata/stale.png", "older");
 
     StoppingControls controls(Text(server.Url("/site/page.html").c_str()), Text(mainPage.c_str()), row.stopAfter);
     RunOptions options = test::QuickRunOptions();
@@ -130,8 +129,8 @@ TEST(RunCutOffTest, FinishesTheCopyFromWhatWasSaved) {
     EXPECT_TRUE(outcome.mainPageSaved);
     EXPECT_GE(outcome.failures, 1);
 
-    // What came whole is linked locally, the rest by its address; the older
-    // copy's files are gone and no staging folder is left.
+    // What came whole is linked locally, the rest by its address; no staging
+    // folder or lock file is left.
     const std::string page = ReadFileContents(mainPage);
     EXPECT_TRUE(Contains(page, R"(<img src="copydata/sitefast.png">)")) << page;
     EXPECT_TRUE(Contains(page, R"(<img src=")" + server.Url("/site/slow.png") + R"(">)")) << page;
