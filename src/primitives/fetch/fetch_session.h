@@ -36,6 +36,7 @@ struct FetchedFile {
   std::uint64_t size = 0;  // bytes in the file (after decoding)
   long status = 0;         // final HTTP status; 0 when no response
   Text finalUrl;           // the address that answered, after redirects
+  Text contentType;        // that answer's Content-Type value as received; empty when none
   FetchError error = FetchError::None;
 
   // A 2xx status other than 204 and 205, its body (maybe empty) saved in temporaryPath.
