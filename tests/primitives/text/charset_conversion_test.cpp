@@ -35,6 +35,10 @@ TEST(Utf8ToGbk, HandsWhatGbkLacksToTheCaller) {
   EXPECT_EQ(Utf8ToGbk("q=\xE4\xB8\xAD\xE6\x96\x87", marked), "q=\xD6\xD0\xCE\xC4");
   EXPECT_EQ(Utf8ToGbk("\xF0\x9F\x98\x80!", marked), "<128512>!");
   EXPECT_EQ(Utf8ToGbk("a\xFF" "b", marked), "a<65533>b") << "a byte that is no UTF-8";
+  // Forms shaped like UTF-8 that encode no character are bad bytes, one by one.
+  EXPECT_EQ(Utf8ToGbk("\xE0\x80\xAF", marked), "<65533><65533><65533>") << "overlong";
+  EXPECT_EQ(Utf8ToGbk("\xED\xA0\x80", marked), "<65533><65533><65533>") << "surrogate";
+  EXPECT_EQ(Utf8ToGbk("\xF4\x90\x80\x80", marked), "<65533><65533><65533><65533>") << "past U+10FFFF";
 }
 
 }  // namespace
