@@ -6,9 +6,10 @@
 // for every host makes a page that names thousands of hosts cost time in the
 // square of their number. Here a share takes new hosts until it has served
 // kHostsPerShare of them; the next host opens a fresh share. A host keeps
-// the share it got for as long as that share takes new hosts, so its address
-// is resolved once and its TLS sessions resumed as with a single share; a
-// share that takes no more hosts is closed once no transfer uses it.
+// the share it got for as long as that share takes new hosts, so on a page
+// of fewer hosts than that every address is resolved once and every TLS
+// session resumed as before; a share that takes no more hosts is closed once
+// no transfer uses it.
 #pragma once
 
 #include <curl/curl.h>
@@ -27,7 +28,7 @@ inline constexpr std::size_t kHostsPerShare = 256;
 class CurlSharePool {
  public:
   CurlSharePool() = default;
-  ~CurlSharePool();  // every lent share must have been returned
+  ~CurlSharePool();  // closes every share: the transfers lent one must be gone
   CurlSharePool(const CurlSharePool&) = delete;
   CurlSharePool& operator=(const CurlSharePool&) = delete;
 
