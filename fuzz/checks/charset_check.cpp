@@ -117,15 +117,16 @@ Fault CheckCharsetConversion(std::string_view input) {
   std::string utf8;
   if (Fault fault = CheckGbkToUtf8(input, utf8)) return fault;
   if (Fault fault = CheckUtf8ToGbk(input)) return fault;
-  // The input as GBK: when UTF-8 holds all of it and GBK all of that, it
-  // comes back as it was.
+  // The input as GBK: when UTF-8 holds all of it and GBK all of that, it is
+  // written back as the same text (the euro sign has two forms, A2 E3 and
+  // 0x80, so the bytes may differ).
   if (IsValidUtf8(utf8)) {
     std::vector<char32_t> codes;
     reported = &codes;
     const std::string back = Utf8ToGbk(utf8, &Report);
     reported = nullptr;
-    if (codes.empty() && back != input) {
-      return "GBK read into UTF-8 and written back changes: " + Printable(input) + " -> " + Printable(back);
+    if (codes.empty() && GbkToUtf8(back) != utf8) {
+      return "GBK read into UTF-8 and written back reads as other text: " + Printable(input) + " -> " + Printable(back);
     }
   }
   return CheckUtf8ToGbk(utf8);

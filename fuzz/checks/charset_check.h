@@ -15,8 +15,8 @@ namespace lumivex::fuzz {
 // `input` read as UTF-8: Utf8ToGbk hands over only real characters (no
 // surrogate, nothing past U+10FFFF) or U+FFFD, and every byte that is no
 // UTF-8 as U+FFFD; UTF-8 that GBK can hold whole comes back unchanged through
-// GbkToUtf8, and GBK that UTF-8 gives back whole comes back unchanged
-// through Utf8ToGbk.
+// GbkToUtf8, and GBK that UTF-8 gives back whole is written back through
+// Utf8ToGbk as the same text.
 Fault CheckCharsetConversion(std::string_view input);
 
 }  // namespace lumivex::fuzz

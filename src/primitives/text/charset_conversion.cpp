@@ -73,6 +73,8 @@ std::size_t CharacterLength(std::string_view text) {
   return length;
 }
 
+constexpr unsigned char kGbkEuroSign = 0x80;
+
 char32_t CodePoint(std::string_view unit) {
   const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(unit[i])); };
   switch (unit.size()) {
@@ -105,8 +107,14 @@ std::string GbkToUtf8(std::string_view gbk, std::vector<std::size_t>* from) {
   for (std::size_t at = 0; at < gbk.size();) {
     const std::size_t before = out.size();
     std::size_t read = 0;
-    if (static_cast<unsigned char>(gbk[at]) < 0x80) {
+    const auto lead = static_cast<unsigned char>(gbk[at]);
+    if (lead < 0x80) {
       out += gbk[at];
+      read = 1;
+    } else if (lead == kGbkEuroSign) {
+      // GB18030 has no one-byte euro sign, but GBK as browsers and Windows
+      // read it does, and Utf8ToGbk writes the euro sign so.
+      out += "\xE2\x82\xAC";
       read = 1;
     } else if (converter.valid()) {
       read = converter.One(gbk.substr(at), out);

@@ -12,8 +12,9 @@ namespace lumivex {
 // The character set a document's text is read in.
 enum class Charset { Utf8, Gbk };
 
-// `gbk` read as GB18030 (which reads all of GBK), as UTF-8. A byte that
-// starts no character passes as it is. `from` receives, for each byte of the
+// `gbk` read as GB18030 (which reads all of GBK), as UTF-8, with the byte
+// 0x80 read as GBK's euro sign. A byte that starts no character passes as
+// it is. `from` receives, for each byte of the
 // result, the position in `gbk` of the character it belongs to.
 std::string GbkToUtf8(std::string_view gbk, std::vector<std::size_t>* from = nullptr);
 
