@@ -5,6 +5,11 @@
 //                    named by one LocalNames (linear: each name's next number is kept)
 //   hosts:           N fetches to N different hosts through the fetch queue,
 //                    eight at a time, as the session drives it (N log N)
+//   distinct hosts:  N fetches to N different loopback addresses (127.1.x.y)
+//                    through a whole FetchSession, as a hostile page would
+//                    name them; port 1, where nothing listens, refuses each
+//                    at once, so what is measured is the session's and
+//                    libcurl's per-host bookkeeping, in CPU time (linear)
 //   import chain:    a chain of N stylesheets, each importing the next as
 //                    "../d/N.css": planned, named and shown (linear: every
 //                    shown line has one length)
@@ -16,6 +21,8 @@
 #include "grab/download/shown_reference.h"
 #include "grab/names/local_names.h"
 #include "primitives/fetch/fetch_queue.h"
+#include "primitives/fetch/fetch_session.h"
+#include "support/temp_dir.h"
 
 namespace lumivex {
 namespace {
@@ -55,6 +62,34 @@ void BM_ManyHosts(benchmark::State& state) {
 }
 BENCHMARK(BM_ManyHosts)->Arg(7500)->Arg(15000)->Arg(30000)->Arg(60000)
     ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+// The n-th loopback address of the series, 127.1.0.1 on: never 127.0.0.1,
+// so no server of this machine that listens on a wildcard address answers.
+std::string LoopbackHost(int n) {
+  return "127.1." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+}
+
+void BM_DistinctHostsThroughSession(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::vector<Text> urls;
+  for (int i = 0; i < count; ++i) urls.push_back(Text(("http://" + LoopbackHost(i) + ":1/").c_str()));
+  test::TempDir folder;
+  FetchSettings settings;
+  settings.noProxy = true;
+  int refused = 0;
+  for (auto _ : state) {
+    FetchSession session(FetchLimits{8, 6});
+    for (const Text& url : urls) session.Queue(url, Text(folder.path().c_str()), settings);
+    refused = 0;
+    while (const std::optional<FetchId> id = session.WaitForNext()) {
+      refused += session.Take(*id).error == FetchError::CannotConnect;
+    }
+  }
+  if (refused != count) state.SkipWithError("a fetch was not refused: something listens on port 1");
+  state.SetComplexityN(count);
+}
+BENCHMARK(BM_DistinctHostsThroughSession)->Arg(3750)->Arg(7500)->Arg(15000)->Arg(30000)
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1)->Complexity(benchmark::oN);
 
 void BM_ImportChain(benchmark::State& state) {
   const int depth = static_cast<int>(state.range(0));

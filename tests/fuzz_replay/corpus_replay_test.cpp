@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "checks/body_decoding_check.h"
+#include "checks/charset_check.h"
 #include "checks/module_lexer_check.h"
 #include "checks/names_check.h"
 #include "checks/page_scan_check.h"
@@ -51,6 +53,10 @@ TEST(FuzzCorpus, PageScanKeepsItsRules) { ReplayAll("page_scan_fuzz", CheckPageS
 TEST(FuzzCorpus, NamesKeepTheirRules) { ReplayAll("names_fuzz", CheckNames); }
 
 TEST(FuzzCorpus, ModuleLexerKeepsItsRules) { ReplayAll("module_lexer_fuzz", CheckModuleScan); }
+
+TEST(FuzzCorpus, BodyDecodingKeepsItsRules) { ReplayAll("body_decoding_fuzz", CheckBodyDecoding); }
+
+TEST(FuzzCorpus, CharsetConversionKeepsItsRules) { ReplayAll("charset_fuzz", CheckCharsetConversion); }
 
 TEST(FuzzCorpus, RewritingKeepsEveryByteOutsideRecordedSpans) {
   test::ScopedHome home;

@@ -1,18 +1,16 @@
 #include "primitives/fetch/body_sink.h"
 
+#include "primitives/fetch/curl_handles.h"
 #include "primitives/files/posix_file.h"
 
 namespace lumivex::detail {
 namespace {
 
+// The encoding of the last answer, the one whose body this is (the bodies of
+// followed redirects never reach the sink).
 ContentEncoding AnswerEncoding(CURL* curl) {
-  curl_header* header = nullptr;
-  // -1: the headers of the last answer, the one whose body this is (the
-  // bodies of followed redirects never reach the sink).
-  if (curl_easy_header(curl, "Content-Encoding", 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header) {
-    return ContentEncoding::Identity;
-  }
-  return ParseContentEncoding(header->value);
+  const char* value = LastAnswerHeader(curl, "Content-Encoding");
+  return value ? ParseContentEncoding(value) : ContentEncoding::Identity;
 }
 
 }  // namespace
@@ -44,6 +42,9 @@ BodySink::BodySink(CURL* curl, BodyDestination& destination, std::size_t maxBody
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
 }
 
+BodySink::BodySink(ContentEncoding encoding, BodyDestination& destination, std::size_t maxBodyBytes)
+    : givenEncoding_(encoding), destination_(destination), maxBodyBytes_(maxBodyBytes), budget_(nullptr) {}
+
 std::size_t BodySink::Receive(char* data, std::size_t size, std::size_t count, void* context) {
   const std::size_t length = size * count;
   // Anything but `length` makes libcurl end the transfer (CURLE_WRITE_ERROR).
@@ -61,6 +62,10 @@ bool BodySink::Accept(std::string_view encoded) {
 }
 
 bool BodySink::BeginBody() {
+  if (!curl_) {
+    decoder_ = std::make_unique<BodyDecoder>(givenEncoding_);
+    return true;
+  }
   const ContentEncoding encoding = AnswerEncoding(curl_);
   // A plain body that announces a length over the cap is refused before any
   // of it is kept; an encoded one is judged by what it decodes to.

@@ -72,11 +72,19 @@ enum class SinkFault {
 
 class BodySink {
  public:
-  // Installs itself as the write callback of `curl`. Every decoded byte is
-  // drawn from `budget` (when given) before it reaches the destination.
+  // Installs itself as the write callback of `curl`, and reads the body's
+  // encoding from the answer's headers. Every decoded byte is drawn from
+  // `budget` (when given) before it reaches the destination.
   BodySink(CURL* curl, BodyDestination& destination, std::size_t maxBodyBytes, WriteBudget* budget = nullptr);
+  // Without a transfer: the caller hands the body in with Accept, sent in
+  // `encoding` (the fuzz checks drive it so).
+  BodySink(ContentEncoding encoding, BodyDestination& destination, std::size_t maxBodyBytes);
   BodySink(const BodySink&) = delete;
   BodySink& operator=(const BodySink&) = delete;
+
+  // Takes the next piece of the body as received. False stops the transfer;
+  // fault() then says why.
+  bool Accept(std::string_view encoded);
 
   // For a transfer that libcurl ended well: false (fault Corrupt) when the
   // encoded stream stopped before its end.
@@ -86,11 +94,11 @@ class BodySink {
 
  private:
   static std::size_t Receive(char* data, std::size_t size, std::size_t count, void* context);
-  bool Accept(std::string_view encoded);
   bool BeginBody();
   bool Keep(std::string_view decoded);
 
-  CURL* curl_;
+  CURL* curl_ = nullptr;  // null: the encoding was given
+  ContentEncoding givenEncoding_ = ContentEncoding::Identity;
   BodyDestination& destination_;
   std::size_t maxBodyBytes_;
   WriteBudget* budget_;

@@ -1,4 +1,5 @@
-// Owning holders for libcurl's handles, and libcurl's one-time set-up.
+// Owning holders for libcurl's handles, libcurl's one-time set-up, and
+// reading a header of the answer a handle received.
 #pragma once
 
 #include <curl/curl.h>
@@ -10,6 +11,11 @@ namespace lumivex::detail {
 // libcurl's global state is set up once per process, whichever thread
 // fetches first.
 void EnsureCurlInitialised();
+
+// The value of the first header called `name` in the last answer `curl`
+// received (after redirects, the one whose body is delivered; a redirect's
+// headers never stand in for it); null when that answer has none.
+const char* LastAnswerHeader(CURL* curl, const char* name);
 
 struct CurlEasyDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }

@@ -17,6 +17,7 @@ FetchResult FetchUrl(const Text& url, const FetchSettings& settings) {
   result.body = Bytes(body.Take());
   result.status = outcome.status;
   result.finalUrl = outcome.finalUrl;
+  result.contentType = outcome.contentType;
   result.error = outcome.error;
   return result;
 }

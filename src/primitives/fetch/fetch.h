@@ -7,7 +7,7 @@
 // redirects followed (at most 10). The body is returned whatever the status,
 // decoded when the server sent it gzip- or deflate-encoded although none was
 // offered; the result also says the final status, the address finally
-// answered and, for a failed transfer, why.
+// answered, its Content-Type and, for a failed transfer, why.
 #pragma once
 
 #include <chrono>
@@ -66,6 +66,7 @@ struct FetchResult {
   Bytes body;            // what was received, also for an error status
   long status = 0;       // final HTTP status; 0 when no response
   Text finalUrl;         // the address that answered, after redirects
+  Text contentType;      // that answer's Content-Type value as received; empty when none (content_type.h reads it)
   FetchError error = FetchError::None;
 
   // Transfer completed with a 2xx status other than 204 and 205: an empty 200

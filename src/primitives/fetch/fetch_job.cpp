@@ -19,6 +19,7 @@ FetchJob::~FetchJob() {
 }
 
 CURL* FetchJob::Start(CURLSH* share, WriteBudget* budget) {
+  share_ = share;
   if (!IsFetchableAddress(url_.view())) {
     FinishWith(FetchError::BadUrl);
     return nullptr;
@@ -43,6 +44,7 @@ void FetchJob::Finish(CURLcode code) {
   const TransferOutcome outcome = transfer_->Conclude(code);
   outcome_.status = outcome.status;
   outcome_.finalUrl = outcome.finalUrl;
+  outcome_.contentType = outcome.contentType;
   outcome_.error = outcome.error;
   outcome_.size = outcome.bodyBytes;
   // A file that cannot be closed cleanly may not hold the whole body.
@@ -65,6 +67,7 @@ void FetchJob::Cancel() {
     const TransferOutcome outcome = transfer_->Conclude(CURLE_ABORTED_BY_CALLBACK);
     outcome_.status = outcome.status;
     outcome_.finalUrl = outcome.finalUrl;
+    outcome_.contentType = outcome.contentType;
   }
   FinishWith(FetchError::Cancelled);
 }

@@ -27,10 +27,12 @@ class FetchJob {
   const std::string& host() const { return host_; }
   bool Finished() const { return finished_; }
 
-  // Creates the temporary file and the transfer, whose body draws on
-  // `budget` (when given). Null when the fetch cannot start (no http(s)
-  // address, no file): it has then finished already.
+  // Creates the temporary file and the transfer, which uses `share` and
+  // whose body draws on `budget` (when given). Null when the fetch cannot
+  // start (no http(s) address, no file): it has then finished already.
   CURL* Start(CURLSH* share, WriteBudget* budget = nullptr);
+  // The share given to Start (null before it), to be returned once finished.
+  CURLSH* share() const { return share_; }
   // The transfer has ended with `code` (detached from the multi handle).
   void Finish(CURLcode code);
   // Ends the fetch as cancelled, whatever it was doing (detached from the multi handle).
@@ -57,6 +59,7 @@ class FetchJob {
   FetchedFile outcome_;
   bool finished_ = false;
   std::uint64_t* received_ = nullptr;
+  CURLSH* share_ = nullptr;
 };
 
 }  // namespace lumivex::detail

@@ -45,8 +45,7 @@ bool FetchQueue::MoveToFront(FetchId id) {
 }
 
 bool FetchQueue::IsFar(const std::string& name) const {
-  const auto far = far_.find(name);
-  return far != far_.end() && far->second;
+  return far_.contains(name);
 }
 
 void FetchQueue::Place(Host& host) {
@@ -146,7 +145,13 @@ void FetchQueue::Ended(FetchId id, const std::string& name, Clock::time_point no
   const auto found = hosts_.find(name);
   if (found != hosts_.end()) Unplace(found->second);
   if (const auto started = startedAt_.find(id); started != startedAt_.end()) {
-    far_[name] = now - started->second >= kRampStep;
+    // Only slow hosts are remembered: a fast one is as good as unknown, so a
+    // page naming thousands of quick hosts leaves nothing behind.
+    if (now - started->second >= kRampStep) {
+      far_.insert(name);
+    } else {
+      far_.erase(name);
+    }
     startedAt_.erase(started);
   }
   if (found == hosts_.end()) return;

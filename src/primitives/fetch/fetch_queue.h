@@ -91,7 +91,7 @@ class FetchQueue {
   ByMoment ramping_;     // hosts held back by the ramp, by the moment it lets them go
   std::map<FetchId, WaitingFetch> waiting_;
   std::map<FetchId, Clock::time_point> startedAt_;  // fetches in flight
-  std::map<std::string, bool> far_;  // host -> whether its last answer was slow
+  std::set<std::string> far_;  // the hosts whose last answer was slow
   std::int64_t nextBack_ = 0;   // order of the next Push
   std::int64_t nextFront_ = -1;  // order of the next MoveToFront
   int inFlight_ = 0;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "primitives/fetch/curl_handles.h"
+#include "primitives/fetch/curl_share_pool.h"
 #include "primitives/fetch/fetch_job.h"
 #include "primitives/fetch/fetch_queue.h"
 
@@ -24,7 +25,7 @@ constexpr int kInterruptionPollMs = 100;
 
 struct FetchSession::State {
   FetchLimits limits;
-  detail::CurlShare share;
+  detail::CurlSharePool shares;  // outlives every transfer, so declared first
   detail::CurlMulti multi;
   std::unordered_map<FetchId, std::unique_ptr<detail::FetchJob>> jobs;  // every fetch not yet taken
   detail::FetchQueue queue;
@@ -38,12 +39,7 @@ struct FetchSession::State {
 
   explicit State(FetchLimits sessionLimits) : limits(sessionLimits) {
     detail::EnsureCurlInitialised();
-    share.reset(curl_share_init());
     multi.reset(curl_multi_init());
-    // One thread drives every transfer of the session, so the shared caches
-    // need no lock callbacks.
-    curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
 
   ~State() {
@@ -63,8 +59,10 @@ struct FetchSession::State {
     if (CURL* handle = job.Handle()) curl_multi_remove_handle(multi.get(), handle);
   }
 
+  // Called once the job's transfer handle is gone.
   void Finished(detail::FetchJob& job, bool wasInFlight) {
     if (wasInFlight) queue.Ended(job.id(), job.host(), detail::Clock::now());
+    shares.Return(job.share());
     unreported.push_back(job.id());
   }
 
@@ -77,7 +75,7 @@ struct FetchSession::State {
         Finished(job, /*wasInFlight=*/true);
         continue;
       }
-      CURL* handle = job.Start(share.get(), written ? &*written : nullptr);
+      CURL* handle = job.Start(shares.Lend(job.host()), written ? &*written : nullptr);
       if (handle && curl_multi_add_handle(multi.get(), handle) == CURLM_OK) continue;
       // It never went out: its slot is free again at once.
       if (!job.Finished()) job.Fail(FetchError::Other);

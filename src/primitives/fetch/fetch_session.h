@@ -4,8 +4,8 @@
 // The session is driven by the thread that owns it: nothing runs between its
 // calls, so the caller needs no locks. Requests go out in the order queued
 // (Prioritise moves one to the front) as the limits allow. Every transfer has
-// the request shape of FetchUrl (fetch.h); all of them share one DNS cache,
-// one TLS session cache and one CA store.
+// the request shape of FetchUrl (fetch.h); they share DNS and TLS session
+// caches, a few hundred hosts to each (curl_share_pool.h), and one CA store.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,7 @@ struct FetchedFile {
   std::uint64_t size = 0;  // bytes in the file (after decoding)
   long status = 0;         // final HTTP status; 0 when no response
   Text finalUrl;           // the address that answered, after redirects
+  Text contentType;        // that answer's Content-Type value as received; empty when none
   FetchError error = FetchError::None;
 
   // A 2xx status other than 204 and 205, its body (maybe empty) saved in temporaryPath.

@@ -39,6 +39,11 @@ TransferOutcome Transfer::Conclude(CURLcode code) {
   char* effectiveUrl = nullptr;
   curl_easy_getinfo(curl_.get(), CURLINFO_EFFECTIVE_URL, &effectiveUrl);
   outcome.finalUrl = Text::FromBytesUpToZero(effectiveUrl ? effectiveUrl : requestUrl_);
+  // Not CURLINFO_CONTENT_TYPE: after a redirect to an answer without the
+  // header, that still gives the redirect's.
+  if (const char* contentType = LastAnswerHeader(curl_.get(), "Content-Type")) {
+    outcome.contentType = Text::FromBytesUpToZero(contentType);
+  }
   outcome.error = ClassifyFailure(code, sink_->fault(), outcome.status);
   outcome.bodyBytes = sink_->size();
   return outcome;

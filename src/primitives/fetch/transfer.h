@@ -19,6 +19,7 @@ namespace lumivex::detail {
 struct TransferOutcome {
   long status = 0;       // final HTTP status; 0 when no response
   Text finalUrl;         // the address that answered, after redirects
+  Text contentType;      // that answer's Content-Type value; empty when none
   FetchError error = FetchError::None;
   std::uint64_t bodyBytes = 0;  // decoded bytes handed to the destination
 };

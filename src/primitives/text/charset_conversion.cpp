@@ -48,6 +48,33 @@ std::size_t Utf8Length(unsigned char lead) {
   return 0;
 }
 
+// Whether `second` may follow `lead`: besides being a continuation byte, it
+// rules out overlong forms (E0, F0), surrogates (ED) and code points past
+// U+10FFFF (F4), none of which is a character.
+bool FitsAfterLead(unsigned char lead, unsigned char second) {
+  switch (lead) {
+    case 0xE0: return second >= 0xA0 && second <= 0xBF;
+    case 0xED: return second >= 0x80 && second <= 0x9F;
+    case 0xF0: return second >= 0x90 && second <= 0xBF;
+    case 0xF4: return second >= 0x80 && second <= 0x8F;
+    default: return (second & 0xC0) == 0x80;
+  }
+}
+
+// The length of the character starting `text`, 0 when no well-formed one does.
+std::size_t CharacterLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const std::size_t length = Utf8Length(byte(0));
+  if (length == 0 || length > text.size()) return 0;
+  if (length > 1 && !FitsAfterLead(byte(0), byte(1))) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+constexpr unsigned char kGbkEuroSign = 0x80;
+
 char32_t CodePoint(std::string_view unit) {
   const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(unit[i])); };
   switch (unit.size()) {
@@ -80,8 +107,14 @@ std::string GbkToUtf8(std::string_view gbk, std::vector<std::size_t>* from) {
   for (std::size_t at = 0; at < gbk.size();) {
     const std::size_t before = out.size();
     std::size_t read = 0;
-    if (static_cast<unsigned char>(gbk[at]) < 0x80) {
+    const auto lead = static_cast<unsigned char>(gbk[at]);
+    if (lead < 0x80) {
       out += gbk[at];
+      read = 1;
+    } else if (lead == kGbkEuroSign) {
+      // GB18030 has no one-byte euro sign, but GBK as browsers and Windows
+      // read it does, and Utf8ToGbk writes the euro sign so.
+      out += "\xE2\x82\xAC";
       read = 1;
     } else if (converter.valid()) {
       read = converter.One(gbk.substr(at), out);
@@ -102,13 +135,8 @@ std::string Utf8ToGbk(std::string_view utf8, std::string (*unencodable)(char32_t
   out.reserve(utf8.size());
   Converter converter("GBK", "UTF-8");
   for (std::size_t at = 0; at < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    std::size_t length = Utf8Length(lead);
-    bool whole = length > 0 && at + length <= utf8.size();
-    for (std::size_t i = 1; whole && i < length; ++i) {
-      whole = (static_cast<unsigned char>(utf8[at + i]) & 0xC0) == 0x80;
-    }
-    if (!whole) {
+    const std::size_t length = CharacterLength(utf8.substr(at));
+    if (length == 0) {
       out += unencodable(0xFFFD);
       ++at;
       continue;

@@ -164,7 +164,7 @@ TEST(AddressForNaming, DecodesEncodedCharactersBeyondAscii) {
   EXPECT_EQ(AddressForNaming("http://h/a.asp?n=%BA%E1%B7%F9&s=%20#%BA", Charset::Gbk),
             Text("http://h/a.asp?n=\xE6\xA8\xAA\xE5\xB9\x85&s=%20#%BA"))
       << "a GBK query read as GBK";
-  EXPECT_EQ(AddressForNaming("http://h/a.asp?n=%BA%E1%80", Charset::Gbk), Text("http://h/a.asp?n=%BA%E1%80"))
+  EXPECT_EQ(AddressForNaming("http://h/a.asp?n=%BA%E1%FF", Charset::Gbk), Text("http://h/a.asp?n=%BA%E1%FF"))
       << "escapes that spell no GBK characters stay";
 }
 

@@ -46,7 +46,7 @@ TEST(ReadValue, ReadsAnAttributeAsABrowserDoes) {
       {"tab, CR, LF removed, ends trimmed", " \t im\tg/\r\na.png \n", kDoubleQuoted, Charset::Utf8, "img/a.png"},
       {"GBK bytes read as their characters", "/upload/\xCD\xBC\xC6\xAC/a.jpg?q=\xD6\xD0&amp;x", kDoubleQuoted,
        Charset::Gbk, "/upload/\xE5\x9B\xBE\xE7\x89\x87/a.jpg?q=\xE4\xB8\xAD&x"},
-      {"a GBK byte that starts no character passes", "a\x80z.png", kDoubleQuoted, Charset::Gbk, "a\x80z.png"},
+      {"a GBK byte that starts no character passes", "a\xFFz.png", kDoubleQuoted, Charset::Gbk, "a\xFFz.png"},
       {"no references in a <style> block", "a.png?x&amp;y", kStyleBlock, Charset::Utf8, "a.png?x&amp;y"},
       {"no references in script text", "a.png?x&amp;y", kScript, Charset::Utf8, "a.png?x&amp;y"},
   };

@@ -15,6 +15,7 @@
 #include "primitives/fetch/fetch.h"
 #include "primitives/files/files.h"
 #include "primitives/fetch/fetch_test_support.h"
+#include "primitives/text/text_test_support.h"
 #include "support/printers.h"
 #include "support/raw_http_server.h"
 #include "support/scoped_env.h"
@@ -92,6 +93,7 @@ TEST(FetchSession, OutcomesMatchFetchUrl) {
     const FetchResult expected = FetchUrl(T(urlOf[id]), settings);
     EXPECT_EQ(file.status, expected.status);
     EXPECT_EQ(file.finalUrl, expected.finalUrl);
+    EXPECT_EQ(file.contentType, expected.contentType);
     EXPECT_EQ(file.error, expected.error);
     EXPECT_EQ(file.Succeeded(), expected.Succeeded());
     if (expected.Succeeded()) {
@@ -112,6 +114,70 @@ TEST(FetchSession, OutcomesMatchFetchUrl) {
   }
   EXPECT_EQ(successes, 7u);  // the empty 200 among them
   EXPECT_TRUE(FolderEntries(dir.path()).empty());
+}
+
+// The Content-Type of the answer that gave the body, as the server wrote it:
+// a redirect's own type never stands in for it.
+TEST(FetchSession, BothCarryTheContentTypeOfTheFinalAnswer) {
+  TestServer server;
+  RawHttpServer untyped("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  server.Serve("/page.html", "<p>", "text/html; charset=\"GBK\"");
+  server.Serve("/style.css", "p{}", "TEXT/CSS");
+  server.Serve("/typed-redirect", Reply{302, "", "text/plain; charset=latin1", {{"Location", "/style.css"}}});
+  server.Serve("/to-untyped", Reply{301, "", "text/plain", {{"Location", untyped.Url("/x")}}});
+  server.Serve("/missing", Reply{404, "gone", "text/plain; charset=utf-8", {}});
+  struct Case {
+    std::string url;
+    const char* contentType;
+  };
+  const std::vector<Case> cases = {
+      {server.Url("/page.html"), "text/html; charset=\"GBK\""},
+      {server.Url("/typed-redirect"), "TEXT/CSS"},
+      {server.Url("/to-untyped"), ""},
+      {server.Url("/missing"), "text/plain; charset=utf-8"},
+      {untyped.Url("/direct"), ""},
+  };
+  TempDir dir;
+  FetchSession session;
+  std::map<FetchId, const Case*> caseOf;
+  for (const Case& c : cases) caseOf[session.Queue(T(c.url), T(dir.path()), LocalSettings())] = &c;
+  for (auto& [id, file] : TakeAll(session)) {
+    const Case& c = *caseOf.at(id);
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(file.contentType, T(c.contentType));
+    EXPECT_EQ(FetchUrl(T(c.url), LocalSettings()).contentType, T(c.contentType));
+    DiscardTemporaryFile(file.temporaryPath);
+  }
+}
+
+// A page naming more hosts than one libcurl share serves: the session moves
+// on to fresh shares and closes full ones, and fetches from a real server
+// keep succeeding among them. Port 1 of 127.1.x.y refuses at once.
+TEST(FetchSession, ManyDistinctHostsAcrossSeveralShares) {
+  TestServer server;
+  server.Serve("/page.html", "<p>");
+  TempDir dir;
+  FetchSession session;
+  std::map<FetchId, bool> isReal;
+  for (int n = 0; n < 640; ++n) {
+    const bool real = n % 64 == 0;
+    const std::string url = real ? server.Url("/page.html")
+                                 : "http://127.1." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1) + ":1/";
+    isReal[session.Queue(T(url), T(dir.path()), LocalSettings())] = real;
+  }
+  std::size_t realOnes = 0;
+  for (auto& [id, file] : TakeAll(session)) {
+    SCOPED_TRACE(id);
+    if (isReal.at(id)) {
+      ++realOnes;
+      EXPECT_TRUE(file.Succeeded());
+      EXPECT_EQ(Contents(file), "<p>");
+      DiscardTemporaryFile(file.temporaryPath);
+    } else {
+      EXPECT_EQ(file.error, FetchError::CannotConnect);
+    }
+  }
+  EXPECT_EQ(realOnes, 10u);
 }
 
 TEST(FetchSession, LimitsHoldInAllAndPerHost) {
