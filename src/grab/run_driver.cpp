@@ -92,6 +92,8 @@ void CopyResources(RunControls& controls, FetchSession& session, MainPage& page,
   outcome.offline = CheckCopy(outcome.mainPagePath, FinalPathsOf(record.stylesheets, commit),
                               FinalPathsOf(record.documents, commit));
   AppendStatus(controls, OfflineCheckLine(outcome.offline));
+  // Stopped, timed out or failed resources stay on the network.
+  if (record.failures > 0) AppendStatus(controls, IncompleteCopyLine(record.failures));
 }
 
 void Finish(RunControls& controls, JobState& job, const RunOutcome& outcome) {

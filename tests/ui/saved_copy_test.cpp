@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +68,7 @@ class SavedCopyTest : public QObject {
   void boxesOpenTheSavedCopy_data();
   void boxesOpenTheSavedCopy();
   void runWithoutAPageOffersNothing();
+  void openPageButtonFollowsTheCopy();
   void nothingThatOpensItIsSaid_data();
   void nothingThatOpensItIsSaid();
 
@@ -159,6 +161,28 @@ void SavedCopyTest::runWithoutAPageOffersNothing() {
   QTest::mouseDClick(Control<QLineEdit>(*ui.window, "数据保存地址"), Qt::LeftButton);
   QCOMPARE(opened, QList<QUrl>());
   QVERIFY(Control<QLineEdit>(*ui.window, "数据保存地址")->toolTip().isEmpty());
+}
+
+// The button beside the progress is there only while a saved copy is: hidden
+// before the first run and after a run without a page.
+void SavedCopyTest::openPageButtonFollowsTheCopy() {
+  TestServer server;
+  server.Serve("/page.html", "<p>saved</p>");
+  server.Serve("/gone.html", lumivex::test::Reply{404, "gone"});
+  WindowUnderTest ui;
+  QList<QUrl> opened;
+  ui.window->SetUrlOpener([&](const QUrl& url) { return opened << url, true; });
+  auto* button = Control<QPushButton>(*ui.window, "打开网页按钮");
+  QVERIFY(!button->isVisible());
+
+  RunToEnd(ui, server.Url("/page.html"));
+  QVERIFY(button->isVisible());
+  QCOMPARE(button->text(), kOpenPage);
+  QTest::mouseClick(button, Qt::LeftButton);
+  QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(ui.Home() + "/index0.html")});
+
+  RunToEnd(ui, server.Url("/gone.html"));
+  QVERIFY(!button->isVisible());
 }
 
 void SavedCopyTest::nothingThatOpensItIsSaid_data() {
