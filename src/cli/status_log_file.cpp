@@ -11,7 +11,9 @@ StatusLogFile StatusLogFile::Open(const std::string& path) {
   StatusLogFile log;
   // "e": the file is not handed to anything the run starts.
   log.file_.reset(std::fopen(path.c_str(), "wbe"));
-  if (!log.file_) log.error_ = "无法写入运行状态文件 " + path + "：" + ErrorInWords(std::error_code(errno, std::generic_category()));
+  if (!log.file_) {
+    log.error_ = "无法写入运行状态文件 " + path + "：" + ErrorInWords(std::error_code(errno, std::generic_category()));
+  }
   return log;
 }
 

@@ -270,7 +270,8 @@ void HandlersTest::saveStatusLog() {
   QFETCH(QString, fileName);
   QFETCH(QString, message);
   WindowUnderTest ui;
-  Control<QPlainTextEdit>(*ui.window, "运行状态")->setPlainText(QStringLiteral("开始下载网页\n失败：http://h/a.png（HTTP 404）\n运行完成！"));
+  Control<QPlainTextEdit>(*ui.window, "运行状态")
+      ->setPlainText(QStringLiteral("开始下载网页\n失败：http://h/a.png（HTTP 404）\n运行完成！"));
   const QString path = ui.Home() + "/" + fileName;
 
   // The message comes once the dialog is gone, from the same key press.

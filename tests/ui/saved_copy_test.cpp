@@ -68,7 +68,6 @@ class SavedCopyTest : public QObject {
   void boxesOpenTheSavedCopy_data();
   void boxesOpenTheSavedCopy();
   void runWithoutAPageOffersNothing();
-  void openPageButtonFollowsTheCopy();
   void nothingThatOpensItIsSaid_data();
   void nothingThatOpensItIsSaid();
 
@@ -143,29 +142,10 @@ void SavedCopyTest::boxesOpenTheSavedCopy() {
   QVERIFY(target->toolTip().contains(ui.Home() + "/index0data/"));
 }
 
+// The 打开网页 button beside the progress is there only while a saved copy
+// is: hidden before the first run and after a run without a page, as the
+// menus' actions are disabled then.
 void SavedCopyTest::runWithoutAPageOffersNothing() {
-  TestServer server;
-  server.Serve("/page.html", "<p>saved</p>");
-  server.Serve("/gone.html", lumivex::test::Reply{404, "gone"});
-  WindowUnderTest ui;
-  QList<QUrl> opened;
-  ui.window->SetUrlOpener([&](const QUrl& url) { return opened << url, true; });
-  RunToEnd(ui, server.Url("/page.html"));
-  QVERIFY(ui.window->findChild<QAction*>(kOpenPage)->isEnabled());
-
-  RunToEnd(ui, server.Url("/gone.html"));
-
-  const MenuSeen menu = OpenBoxMenu(*Control<QLineEdit>(*ui.window, "数据保存地址"), kOpenPage);
-  QVERIFY(menu.disabled.contains(kOpenPage));
-  QVERIFY(menu.disabled.contains(kOpenDataFolder));
-  QTest::mouseDClick(Control<QLineEdit>(*ui.window, "数据保存地址"), Qt::LeftButton);
-  QCOMPARE(opened, QList<QUrl>());
-  QVERIFY(Control<QLineEdit>(*ui.window, "数据保存地址")->toolTip().isEmpty());
-}
-
-// The button beside the progress is there only while a saved copy is: hidden
-// before the first run and after a run without a page.
-void SavedCopyTest::openPageButtonFollowsTheCopy() {
   TestServer server;
   server.Serve("/page.html", "<p>saved</p>");
   server.Serve("/gone.html", lumivex::test::Reply{404, "gone"});
@@ -174,15 +154,24 @@ void SavedCopyTest::openPageButtonFollowsTheCopy() {
   ui.window->SetUrlOpener([&](const QUrl& url) { return opened << url, true; });
   auto* button = Control<QPushButton>(*ui.window, "打开网页按钮");
   QVERIFY(!button->isVisible());
-
   RunToEnd(ui, server.Url("/page.html"));
+  QVERIFY(ui.window->findChild<QAction*>(kOpenPage)->isEnabled());
   QVERIFY(button->isVisible());
   QCOMPARE(button->text(), kOpenPage);
   QTest::mouseClick(button, Qt::LeftButton);
   QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(ui.Home() + "/index0.html")});
+  opened.clear();
 
   RunToEnd(ui, server.Url("/gone.html"));
+
   QVERIFY(!button->isVisible());
+
+  const MenuSeen menu = OpenBoxMenu(*Control<QLineEdit>(*ui.window, "数据保存地址"), kOpenPage);
+  QVERIFY(menu.disabled.contains(kOpenPage));
+  QVERIFY(menu.disabled.contains(kOpenDataFolder));
+  QTest::mouseDClick(Control<QLineEdit>(*ui.window, "数据保存地址"), Qt::LeftButton);
+  QCOMPARE(opened, QList<QUrl>());
+  QVERIFY(Control<QLineEdit>(*ui.window, "数据保存地址")->toolTip().isEmpty());
 }
 
 void SavedCopyTest::nothingThatOpensItIsSaid_data() {

@@ -34,7 +34,7 @@ class ProgressReport {
   RunProgress last_;
 };
 
-// "已完成 n / N 个文件，x MB", with "，失败 m 个" before the size once a file
+// "已完成 n / N 个文件，x MB", with "失败 m 个，" before the size once a file
 // failed. The size is given by SizeText.
 Text ProgressText(const RunProgress& progress);
 
