@@ -142,6 +142,7 @@ void RunProgressTest::failureLinesAreRed() {
   }
   const QString gone = QString::fromStdString(server.Url("/gone.gif"));
   QCOMPARE(red, (QStringList{QStringLiteral("gone.gif 下载失败！（HTTP 404）"),
+                             QStringLiteral("副本不完整：未保存 1 个资源，打开时需联网"),
                              QStringLiteral("失败：") + gone + QStringLiteral("（HTTP 404）")}));
   QVERIFY(plain.contains(QStringLiteral("a.gif 下载成功！")));
 }
@@ -155,6 +156,7 @@ void RunProgressTest::whichLinesAreFailures() {
       {"img/a.png 下载失败！（HTTP 404）", true},
       {"失败：http://h/a.png（无法连接）", true},
       {"……共 23 个", true},
+      {"副本不完整：未保存 2 个资源，打开时需联网", true},
       {"img/a.png 下载成功！", false},
       {"共保存 4 个文件，失败 1 个；主页面：/tmp/失败/index.html", false},
       {"运行完成！", false},
