@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a user gets:
 # the programs, the desktop entry (desktop-file-validate), the icons and the
-# manual page (rendered by man -l without warnings).
+# manual pages of both programs (rendered by man -l without warnings).
 #   check_install.sh BUILD_DIR SOURCE_DIR with-window|without-window
 set -euo pipefail
 
@@ -44,17 +44,23 @@ else
   fail "the installed program did not keep its files in \$XDG_DATA_HOME/lumivex"
 fi
 
-# man renders the page; groff's warnings (bad requests, lines it cannot fit)
-# go to standard error.
-page=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/lumivex-cli.1" 2>"$prefix/man-warnings")
-if [ -s "$prefix/man-warnings" ]; then
-  fail "man -l warned: $(cat "$prefix/man-warnings")"
-fi
+# man renders a page; groff's warnings (bad requests, lines it cannot fit)
+# go to standard error. Prints the page as man shows it.
+render_page() {
+  local page_file=$prefix/share/man/man1/$1
+  MANWIDTH=80 man --warnings -l "$page_file" 2>"$prefix/man-warnings"
+  if [ -s "$prefix/man-warnings" ]; then
+    fail "man -l $1 warned: $(cat "$prefix/man-warnings")"
+  fi
+}
+
+page=$(render_page lumivex-cli.1)
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES; do
   grep -q "^$section\$" <<<"$page" || fail "the manual page has no $section section"
 done
 grep -q -- "--max-total 字节数" <<<"$page" || fail "the manual page does not describe --max-total"
 grep -q -- "--no-check-certificate" <<<"$page" || fail "the manual page does not describe --no-check-certificate"
+grep -q -- "--log 文件" <<<"$page" || fail "the manual page does not describe --log"
 
 if [ "$window" = with-window ]; then
   expect_file bin/lumivex
@@ -67,6 +73,12 @@ if [ "$window" = with-window ]; then
     fail "desktop-file-validate: $output"
   fi
   grep -qx "Exec=lumivex" "$prefix/$desktop" || fail "the desktop entry does not start lumivex"
+  expect_file share/man/man1/lumivex.1
+  window_page=$(render_page lumivex.1)
+  for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT FILES "SEE ALSO"; do
+    grep -q "^$section\$" <<<"$window_page" || fail "the window's manual page has no $section section"
+  done
+  grep -q "保存运行状态" <<<"$window_page" || fail "the window's manual page does not describe saving the log"
   grep -qx "Icon=lumivex" "$prefix/$desktop" || fail "the desktop entry does not name the icon"
   for size in 16 128; do
     icon=share/icons/hicolor/${size}x${size}/apps/lumivex.png

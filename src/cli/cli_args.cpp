@@ -22,7 +22,9 @@ constexpr const char* kUsage =
     "复制到本地磁盘，并改写其中的链接，使副本可以直接从磁盘打开。\n"
     "没有 scheme:// 的地址按 http:// 下载。\n"
     "运行状态随运行逐行打印在标准输出上；标准错误是终端时，其上显示进度\n"
-    "（已完成 n / N 个文件，x MB）。\n"
+    "（已完成 n / N 个文件，x MB；有失败时另计“失败 m 个”，不足 1 MB 时以 KB 计）。\n"
+    "副本缺少资源时（被停止、超时或有资源失败），离线检查后一行写明\n"
+    "“副本不完整：未保存 N 个资源，打开时需联网”。\n"
     "\n"
     "选项：\n"
     "  -o, --output 路径        主页面的保存位置，相对于当前文件夹；是文件夹（已存在，\n"
@@ -30,6 +32,8 @@ constexpr const char* kUsage =
     "                           会被创建。默认：当前文件夹中下一个编号的 index<N>.html\n"
     "  -q, --quiet              只打印失败的行、离线检查和总结\n"
     "  -v, --verbose            运行后逐行列出副本中缺失的引用、网络资源和外部链接\n"
+    "      --log 文件           把完整的运行状态随运行写入文件（UTF-8，CR LF 行尾），\n"
+    "                           不受 --quiet 影响；文件无法写入时不开始运行\n"
     "  -j, --jobs N             同时进行的传输数，1 到 64（默认 8）\n"
     "      --timeout 秒数       单个资源最长可用的时间（默认 120）\n"
     "      --page-timeout 秒数  网页本身最长可用的时间（默认 300）\n"
@@ -148,6 +152,7 @@ void DeclareOptions(CLI::App& app, CliArgs& args) {
   app.add_option("-o,--output", args.output);
   CLI::Option* quiet = app.add_flag("-q,--quiet", args.quiet);
   app.add_flag("-v,--verbose", args.verbose)->excludes(quiet);
+  app.add_option("--log", args.logFile);
   app.add_option("-j,--jobs", args.options.jobs)->check(WholeNumberFrom(1, 64));
   app.add_option_function<int>("--timeout", StoreSeconds(args.options.resourceDeadline))
       ->check(WholeNumberFrom(1, kLongestDeadlineSeconds));

@@ -14,6 +14,7 @@ struct CliArgs {
   std::optional<std::string> output;  // -o as given, relative to the caller's folder
   bool quiet = false;                 // only the outcome and failure lines
   bool verbose = false;               // the offline check's references after the run
+  std::optional<std::string> logFile;  // --log: the whole status log written there
   RunOptions options;                 // jobs, deadlines, size caps and scan pause
   bool showHelp = false;
   bool showVersion = false;

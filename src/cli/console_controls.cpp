@@ -37,6 +37,7 @@ void ConsoleControls::EraseProgress() {
 }
 
 void ConsoleControls::OnStatusAppended(const Text& piece) {
+  if (log_ != nullptr) log_->Append(piece);
   const std::string plain = ReplaceText(piece, "\r\n", "\n", true).str();
   if (echo_ == StatusEcho::EveryLine) {
     Print(plain);

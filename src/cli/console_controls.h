@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/status_log_file.h"
 #include "grab/run/memory_controls.h"
 
 namespace lumivex::cli {
@@ -22,6 +23,9 @@ class ConsoleControls : public MemoryControls {
   ConsoleControls(Text pageAddress, StatusEcho echo, std::FILE* progress = nullptr);
 
   void ReportProgress(const RunProgress& progress) override;
+
+  // From now on every piece of the log is also written to `log` (null: none).
+  void WriteLogTo(StatusLogFile* log) { log_ = log; }
 
   // After the run: prints what is left of a last line and ends the output
   // with a line end.
@@ -41,6 +45,7 @@ class ConsoleControls : public MemoryControls {
   bool atLineStart_ = true;
   std::FILE* progressOut_;
   std::string progressLine_;  // the line drawn last; empty when none is on screen
+  StatusLogFile* log_ = nullptr;
 };
 
 }  // namespace lumivex::cli

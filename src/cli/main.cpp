@@ -29,10 +29,18 @@ int CannotSave(const std::string& message) {
 }
 
 int CopyPage(const cli::CliArgs& args) {
+  // Opened first: a log that cannot be written stops the run before anything
+  // is fetched or counted.
+  cli::StatusLogFile log;
+  if (args.logFile) {
+    log = cli::StatusLogFile::Open(*args.logFile);
+    if (!log.IsOpen()) return CannotSave(log.error());
+  }
   const cli::StatusEcho echo = args.quiet ? cli::StatusEcho::OutcomeLines : cli::StatusEcho::EveryLine;
   // Progress is rewritten in place with \r: only a terminal shows that as meant.
   std::FILE* progress = isatty(STDERR_FILENO) ? stderr : nullptr;
   cli::ConsoleControls controls(TrimSpaces(Text::FromBytesUpToZero(args.url)), echo, progress);
+  if (args.logFile) controls.WriteLogTo(&log);
   JobState job;
   if (args.output) {
     const cli::OutputPath output = cli::PrepareOutputPath(*args.output);

@@ -16,13 +16,15 @@ bool NamesFolder(const std::string& given, const fs::path& absolute) {
   return fs::is_directory(absolute, ignored);
 }
 
-// The system's reason in the program's words; the rarer ones as the system says them.
+}  // namespace
+
 std::string ErrorInWords(const std::error_code& error) {
   switch (static_cast<std::errc>(error.value())) {
     case std::errc::permission_denied:
     case std::errc::operation_not_permitted: return "没有权限";
     case std::errc::not_a_directory:
     case std::errc::file_exists: return "路径中有同名的文件，不是文件夹";
+    case std::errc::is_a_directory: return "这是一个文件夹";
     case std::errc::no_space_on_device: return "磁盘已满";
     case std::errc::read_only_file_system: return "文件系统只读";
     case std::errc::filename_too_long: return "名称过长";
@@ -30,8 +32,6 @@ std::string ErrorInWords(const std::error_code& error) {
     default: return error.message();
   }
 }
-
-}  // namespace
 
 OutputPath PrepareOutputPath(const std::string& given) {
   std::error_code failure;

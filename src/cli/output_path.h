@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 namespace lumivex::cli {
 
@@ -15,6 +16,10 @@ struct OutputPath {
 // existing folder: the page is then saved as index.html in it. Folders that
 // are missing are created, as `mkdir -p` would.
 OutputPath PrepareOutputPath(const std::string& given);
+
+// The system's reason in the program's words; the rarer ones as the system
+// says them.
+std::string ErrorInWords(const std::error_code& error);
 
 // The caller's current folder, absolute and without a trailing "/", in
 // mainPagePath (the folder a copy without -o goes to).

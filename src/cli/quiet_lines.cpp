@@ -3,9 +3,14 @@
 namespace lumivex::cli {
 
 bool KeptWhenQuiet(std::string_view line) {
+  // The list after the summary repeats failures already printed as they
+  // happened (a stop's unfetched files are counted by its own line).
+  for (const std::string_view listed : {"失败：", "……共 "}) {
+    if (line.starts_with(listed)) return false;
+  }
   // The outcome, and a stop or the run's time cutting it short.
   for (const std::string_view outcomeStart :
-       {"共保存", "主页面未保存：", "离线检查：", "……共 ", "已停止：", "超时："}) {
+       {"共保存", "主页面未保存：", "离线检查：", "副本不完整：", "已停止：", "超时："}) {
     if (line.starts_with(outcomeStart)) return true;
   }
   // Failures, and what a run could not do: a rewrite refused, a data folder

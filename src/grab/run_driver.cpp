@@ -129,6 +129,8 @@ void PlaceCopy(Run& run, CopyCommit& commit, bool whole, RunOutcome& outcome) {
   outcome.offline = CheckCopy(outcome.mainPagePath, FinalPathsOf(run.record.stylesheets, commit),
                               FinalPathsOf(run.record.documents, commit));
   AppendStatus(*run.controls, OfflineCheckLine(outcome.offline));
+  // Stopped, timed out or failed resources stay on the network.
+  if (run.record.failures() > 0) AppendStatus(*run.controls, IncompleteCopyLine(run.record.failures()));
 }
 
 void Finish(RunControls& controls, JobState& job, const RunOutcome& outcome) {

@@ -1,5 +1,6 @@
 // The status box shows the lines that say something failed in red: the
-// download lines that failed and the failure list after a run's summary.
+// download lines that failed, the line of an incomplete copy and the failure
+// list after a run's summary.
 #pragma once
 
 #include <QSyntaxHighlighter>

@@ -1,10 +1,13 @@
 #include "ui/main_window.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -17,15 +20,19 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStringListModel>
 #include <QUrl>
 
 #include <thread>
 
 #include "grab/names/address.h"
 #include "grab/run/save_locations.h"
+#include "primitives/files/files.h"
 #include "ui/address_input.h"
+#include "ui/copies_folder.h"
 #include "ui/failure_lines.h"
 #include "ui/message_box.h"
+#include "ui/status_log_file.h"
 #include "ui/text_conversion.h"
 
 namespace lumivex::ui {
@@ -56,12 +63,15 @@ MainWindow::MainWindow(RunOptions options, QWidget* parent)
       options_(std::move(options)),
       controls_(BuildWindow(*this)),
       runControls_(BoxesOf(controls_)),
-      openUrl_(OpenOnDesktop) {
+      openUrl_(OpenOnDesktop),
+      addressHistory_(WindowSettingsFile()) {
   options_.stopRequested = &stopRequested_;
   CreateSavedCopyActions();
+  CreateAddressCompleter();
   ConnectHandlers();
   new FailureLineColours(controls_.status->document());
   CentreOnScreen();
+  job_.defaultPageFolder = DefaultCopiesFolder();
   AssignDefaultSavePath(runControls_, job_);
 }
 
@@ -74,6 +84,27 @@ bool MainWindow::RunInProgress() const { return runInProgress_; }
 
 void MainWindow::SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
 
+QStringList MainWindow::OfferedAddresses() const {
+  return static_cast<const QStringListModel*>(addressCompleter_->model())->stringList();
+}
+
+void MainWindow::CreateAddressCompleter() {
+  // Any part of an address finds it: the box starts with "http://", and a
+  // person remembers a site by its name rather than by its scheme.
+  addressCompleter_ = new QCompleter(new QStringListModel(addressHistory_.Addresses(), this), this);
+  addressCompleter_->setObjectName(QStringLiteral("最近的网页地址"));
+  addressCompleter_->setCaseSensitivity(Qt::CaseInsensitive);
+  addressCompleter_->setFilterMode(Qt::MatchContains);
+  addressCompleter_->setMaxVisibleItems(kRememberedAddresses);
+  controls_.pageAddress->setCompleter(addressCompleter_);
+  controls_.pageAddress->installEventFilter(this);
+}
+
+void MainWindow::RememberAddress(const QString& address) {
+  addressHistory_.Remember(address);
+  static_cast<QStringListModel*>(addressCompleter_->model())->setStringList(addressHistory_.Addresses());
+}
+
 void MainWindow::ConnectHandlers() {
   connect(controls_.start, &QPushButton::clicked, this, &MainWindow::StartOrStop);
   connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &MainWindow::StopRun);
@@ -83,6 +114,9 @@ void MainWindow::ConnectHandlers() {
   controls_.dataPath->installEventFilter(this);
   controls_.customProgramsLink->installEventFilter(this);
   connect(controls_.paste, &QPushButton::clicked, this, &MainWindow::PasteAddress);
+  connect(controls_.openPage, &QPushButton::clicked, openPage_, &QAction::trigger);
+  controls_.status->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(controls_.status, &QWidget::customContextMenuRequested, this, &MainWindow::ShowStatusMenu);
   connect(controls_.browse, &QPushButton::clicked, this, &MainWindow::BrowseMainPagePath);
   connect(controls_.status, &QPlainTextEdit::textChanged, this, &MainWindow::MoveStatusCaretToEnd);
   // Where the person scrolls the log (wheel, scroll bar, its keys) decides
@@ -124,6 +158,29 @@ void MainWindow::CreateSavedCopyActions() {
     }
   });
   ShowSavedCopy(std::nullopt);
+
+  saveStatus_ = new QAction(QStringLiteral("保存运行状态…"), this);
+  saveStatus_->setObjectName(QStringLiteral("保存运行状态"));
+  saveStatus_->setShortcut(QKeySequence::Save);
+  saveStatus_->setShortcutContext(Qt::WindowShortcut);
+  addAction(saveStatus_);
+  connect(saveStatus_, &QAction::triggered, this, &MainWindow::SaveStatusLog);
+}
+
+void MainWindow::SaveStatusLog() {
+  QFileDialog dialog(this, QStringLiteral("保存运行状态"), ToQString(RunDirectory()));
+  dialog.setObjectName(QStringLiteral("保存运行状态对话框"));
+  // The same dialog on every desktop, as the main page path's.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters({QStringLiteral("文本文件(*.txt)"), QStringLiteral("所有文件(*)")});
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  dialog.selectFile(QStringLiteral("运行状态.txt"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().first();
+  if (!WriteStatusLog(path, controls_.status->toPlainText())) {
+    ShowInformation(QStringLiteral("无法保存运行状态：%1").arg(path));
+  }
 }
 
 void MainWindow::CentreOnScreen() {
@@ -144,6 +201,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // before there is one it selects a word, as in any box.
   if (watched == controls_.dataPath && event->type() == QEvent::MouseButtonDblClick && savedCopy_) {
     openDataFolder_->trigger();
+    return true;
+  }
+  // Down in the address box offers every remembered address, as a combo box would.
+  if (watched == controls_.pageAddress && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && !addressCompleter_->popup()->isVisible() &&
+      !addressHistory_.Addresses().isEmpty()) {
+    addressCompleter_->setCompletionPrefix(QString());
+    addressCompleter_->complete();
     return true;
   }
   if (watched == controls_.customProgramsLink && IsActivationKey(*event)) {
@@ -231,6 +296,7 @@ void MainWindow::StartGrab() {
   // the page and its data folder come from the same path.
   DeriveSaveLocations(runControls_, job_);
   controls_.pageAddress->setReadOnly(true);
+  RememberAddress(ToQString(address));
   StartWorker();
 }
 
@@ -265,6 +331,8 @@ void MainWindow::TakeRunOutcome(const RunOutcome& outcome) {
   if (outcome.mainPageSaved) {
     const QString page = ToQString(outcome.mainPagePath);
     ShowSavedCopy(SavedCopy{page, DataFolderOf(page)});
+    // Resources left on the network: the copy needs the network to open whole.
+    if (outcome.failures > 0) ShowCopyIncomplete(controls_, outcome.failures);
   }
   emit runFinished();
 }
@@ -273,6 +341,7 @@ void MainWindow::ShowSavedCopy(std::optional<SavedCopy> copy) {
   savedCopy_ = std::move(copy);
   openPage_->setEnabled(savedCopy_.has_value());
   openDataFolder_->setEnabled(savedCopy_.has_value());
+  controls_.openPage->setVisible(savedCopy_.has_value());
   if (!savedCopy_) {
     controls_.mainPagePath->setToolTip(QString());
     controls_.dataPath->setToolTip(QString());
@@ -282,6 +351,15 @@ void MainWindow::ShowSavedCopy(std::optional<SavedCopy> copy) {
       QStringLiteral("右键菜单“打开网页”：%1\n“打开数据文件夹”：%2").arg(savedCopy_->page, savedCopy_->dataFolder));
   controls_.dataPath->setToolTip(
       QStringLiteral("双击打开数据文件夹：%1\n右键菜单可打开网页或数据文件夹").arg(savedCopy_->dataFolder));
+}
+
+void MainWindow::ShowStatusMenu(const QPoint& place) {
+  // The box's own menu (copy, select all …) with the log's saving below.
+  std::unique_ptr<QMenu> menu(controls_.status->createStandardContextMenu(place));
+  menu->setObjectName(QStringLiteral("运行状态菜单"));
+  menu->addSeparator();
+  menu->addAction(saveStatus_);
+  menu->exec(controls_.status->viewport()->mapToGlobal(place));
 }
 
 void MainWindow::ShowBoxMenu(QLineEdit* box, const QPoint& place) {

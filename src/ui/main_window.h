@@ -15,11 +15,13 @@
 #include "grab/run/job_state.h"
 #include "grab/run_driver.h"
 #include "grab/run/run_options.h"
+#include "ui/address_history.h"
 #include "ui/save_path_dialog.h"
 #include "ui/window_layout.h"
 #include "ui/window_run_controls.h"
 
 class QAction;
+class QCompleter;
 class QLineEdit;
 class QMessageBox;
 class QUrl;
@@ -54,6 +56,13 @@ class MainWindow : public QWidget {
 
   // Replaces what opens the link, the saved page and the data folder.
   void SetUrlOpener(UrlOpener opener);
+
+  // The addresses 网页地址 offers, the latest first.
+  QStringList OfferedAddresses() const;
+
+  // 保存运行状态…: asks where, then writes the status log there (UTF-8, CR LF
+  // line ends); says so in a message box when it cannot be written.
+  void SaveStatusLog();
 
   // For a termination signal: closes every window of the program, an open
   // dialog or question included, and this window's close asks nothing.
@@ -101,6 +110,9 @@ class MainWindow : public QWidget {
   void TakeRunOutcome(const RunOutcome& outcome);
   void ShowSavedCopy(std::optional<SavedCopy> copy);
   void ShowBoxMenu(QLineEdit* box, const QPoint& place);
+  void ShowStatusMenu(const QPoint& place);
+  void CreateAddressCompleter();
+  void RememberAddress(const QString& address);
   // False when nothing on the desktop took it.
   bool OpenUrl(const QUrl& url);
   bool ConfirmEndDuringRun();
@@ -115,6 +127,10 @@ class MainWindow : public QWidget {
   std::optional<SavedCopy> savedCopy_;
   QAction* openPage_ = nullptr;        // 打开网页
   QAction* openDataFolder_ = nullptr;  // 打开数据文件夹
+  QAction* saveStatus_ = nullptr;      // 保存运行状态…
+
+  AddressHistory addressHistory_;
+  QCompleter* addressCompleter_ = nullptr;
 
   QMessageBox* endQuestion_ = nullptr;  // while kEndDuringRunQuestion is open
   bool closeWithoutAsking_ = false;

@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "grab/run/progress_report.h"
+#include "ui/text_conversion.h"
+
 // Resources live in a static library: nothing would keep them linked in
 // unless they are registered by name.
 static void RegisterWindowResources() { Q_INIT_RESOURCE(lumivex); }
@@ -23,8 +26,8 @@ static void RegisterWindowResources() { Q_INIT_RESOURCE(lumivex); }
 namespace lumivex::ui {
 namespace {
 
-// The first outer size is 582 × 430 with a thin frame of 3 pixels and a title
-// bar of 24: this is the client area the controls are placed in.
+// The client area the controls are placed in at the window's first size;
+// the desktop adds its title bar and frame around it.
 constexpr int kClientWidth = 576;
 constexpr int kClientHeight = 400;
 
@@ -72,6 +75,7 @@ std::vector<std::pair<QWidget*, unsigned>> FollowRules(const WindowControls& c) 
       {c.status, kWider | kTaller},
       {c.progressBar, kDown},
       {c.progressLabel, kWider | kDown},
+      {c.openPage, kRight | kDown},
       {c.mainPagePath, kWider | kDown},
       {c.browse, kRight | kDown},
       {c.start, kRight | kDown},
@@ -151,8 +155,8 @@ void SetUpWindowFrame(QWidget& window) {
 // type into.
 void SetTabOrder(const WindowControls& c) {
   c.recommendationPage->setFocusPolicy(Qt::ClickFocus);
-  QWidget* const order[] = {c.pageAddress, c.paste,  c.mainPagePath, c.browse,
-                            c.dataPath,    c.start,  c.status,       c.customProgramsLink};
+  QWidget* const order[] = {c.pageAddress, c.paste,  c.mainPagePath, c.browse,            c.dataPath,
+                            c.start,       c.status, c.openPage,     c.customProgramsLink};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
@@ -180,7 +184,14 @@ WindowControls BuildWindow(QWidget& window) {
   c.progressBar->setValue(0);
   c.progressBar->setTextVisible(false);
   c.progressBar->setFocusPolicy(Qt::NoFocus);
-  c.progressLabel = MakeControl<QLabel>(*c.statusGroup, "进度", QRect(214, 179, 338, 18));
+  // An empty bar under the log looks like one more box to type into: it
+  // comes with the first run, and its figures beside it.
+  c.progressBar->hide();
+  c.progressLabel = MakeControl<QLabel>(*c.statusGroup, "进度", QRect(214, 179, 252, 18));
+  c.openPage = MakeControl<QPushButton>(*c.statusGroup, "打开网页按钮", QRect(472, 177, 80, 22),
+                                        QStringLiteral("打开网页"));
+  c.openPage->setToolTip(QStringLiteral("在浏览器中打开保存的网页"));
+  c.openPage->hide();
 
   c.mainPagePath = MakeEditBox(window, "主页面保存地址", QRect(8, 345, 472, 20), kChooseMainPagePath,
                                kLightGrey);
@@ -216,6 +227,22 @@ void ShowRunInProgress(const WindowControls& controls, bool inProgress) {
   controls.start->setText(inProgress ? kStopButtonText : QStringLiteral("开始下载"));
   controls.start->setEnabled(true);
   SetBoxColours(*controls.pageAddress, inProgress ? kLightGrey : QColor(Qt::white));
+  if (!inProgress) return;
+  controls.progressBar->show();
+  controls.progressBar->setTextVisible(false);
+  controls.progressBar->setStyleSheet(QString());
+  controls.progressLabel->setStyleSheet(QString());
+  controls.progressLabel->setToolTip(QString());
+}
+
+void ShowCopyIncomplete(const WindowControls& controls, int notSaved) {
+  controls.progressBar->setFormat(kIncompleteCopyText);
+  controls.progressBar->setTextVisible(true);
+  controls.progressBar->setStyleSheet(QStringLiteral(
+      "QProgressBar { border: 1px solid #C00000; color: #C00000; text-align: center; }"
+      "QProgressBar::chunk { background-color: #F0B0B0; }"));
+  controls.progressLabel->setStyleSheet(QStringLiteral("QLabel { color: #C00000; }"));
+  controls.progressLabel->setToolTip(ToQString(IncompleteCopyLine(notSaved)));
 }
 
 }  // namespace lumivex::ui

@@ -41,13 +41,15 @@ struct WindowControls {
   QPushButton* browse = nullptr;             // 主页面保存地址按钮
   QPushButton* start = nullptr;              // 开始下载
   QLineEdit* dataPath = nullptr;             // 数据保存地址
-  QProgressBar* progressBar = nullptr;       // 进度条, under the status box
+  QProgressBar* progressBar = nullptr;       // 进度条, under the status box; hidden until a run starts
   QLabel* progressLabel = nullptr;           // 进度: "已完成 n / N 个文件，x MB"
+  QPushButton* openPage = nullptr;           // 打开网页按钮, beside the progress; shown once a copy is saved
 };
 
 // Gives `window` its frame (close, minimise and maximise boxes, dialog
 // background, title, icon, and a first client area that makes an outer size
-// of 582 × 430, which is also the smallest it can be made) and creates the
+// of 576 × 400 inside the desktop's frame, which is also the smallest it can
+// be made) and creates the
 // controls as its children. Tab goes address → paste → main page path →
 // browse → data path → start → status → link and round again; the focus
 // starts in the address box with its text selected, so typing replaces the
@@ -65,7 +67,16 @@ inline const QString kStopButtonText = QStringLiteral("停止");
 
 // While a run goes on, 开始下载 reads kStopButtonText and the address box,
 // which the run holds read-only, looks it: grey like the other boxes the user
-// cannot change now. `false` restores both.
+// cannot change now. `false` restores both. A run's start also shows the
+// progress bar and takes back what ShowCopyIncomplete marked.
 void ShowRunInProgress(const WindowControls& controls, bool inProgress);
+
+// What the bar reads over a copy that lacks resources: red, so that an
+// incomplete copy never looks like a finished one.
+inline const QString kIncompleteCopyText = QStringLiteral("副本不完整");
+
+// After a run whose copy lacks `notSaved` resources: the bar reads
+// kIncompleteCopyText in red, and the figures beside it turn red too.
+void ShowCopyIncomplete(const WindowControls& controls, int notSaved);
 
 }  // namespace lumivex::ui

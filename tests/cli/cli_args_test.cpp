@@ -33,6 +33,10 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
       {"long output with =", {"--output=x.html", kUrl}, [](CliArgs& a) { a.output = "x.html"; }},
       {"quiet", {kUrl, "-q"}, [](CliArgs& a) { a.quiet = true; }},
       {"verbose", {"--verbose", kUrl}, [](CliArgs& a) { a.verbose = true; }},
+      {"log file, with quiet", {kUrl, "-q", "--log", "run.log"}, [](CliArgs& a) {
+         a.quiet = true;
+         a.logFile = "run.log";
+       }},
       {"jobs, lowest", {kUrl, "-j", "1"}, [](CliArgs& a) { a.options.jobs = 1; }},
       {"jobs, highest, joined", {kUrl, "-j64"}, [](CliArgs& a) { a.options.jobs = 64; }},
       {"resource timeout", {kUrl, "--timeout", "7"},
@@ -69,6 +73,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
     EXPECT_EQ(got.output, expected.output);
     EXPECT_EQ(got.quiet, expected.quiet);
     EXPECT_EQ(got.verbose, expected.verbose);
+    EXPECT_EQ(got.logFile, expected.logFile);
     EXPECT_EQ(got.options.jobs, expected.options.jobs);
     EXPECT_EQ(got.options.resourceDeadline, expected.options.resourceDeadline);
     EXPECT_EQ(got.options.pageDeadline, expected.options.pageDeadline);
@@ -204,8 +209,10 @@ TEST(QuietLinesTest, KeepsFailuresAndTheOutcome) {
       {"http://127.0.0.1:9/page.html 下载失败！（无法连接）", true},
       {"写入文件失败：/tmp/x", true},
       {"离线检查：本地 3 个，缺失 0 个，网络资源 1 个，外部链接 2 个", true},
-      {"失败：http://127.0.0.1:9/a.png（HTTP 404）", true},
-      {"……共 23 个", true},
+      // The list after the summary repeats the lines above it.
+      {"失败：http://127.0.0.1:9/a.png（HTTP 404）", false},
+      {"……共 23 个", false},
+      {"副本不完整：未保存 2 个资源，打开时需联网", true},
       {"注意：本次运行不校验 HTTPS 证书", true},
       {"共保存 4 个文件，失败 0 个；主页面：/tmp/index.html", true},
       {"主页面未保存：HTTP 404", true},

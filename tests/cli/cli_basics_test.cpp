@@ -251,7 +251,8 @@ TEST_F(CliTest, VerboseLinesShowControlBytesEscaped) {
   EXPECT_EQ(run.exitCode, 3);
 }
 
-TEST_F(CliTest, QuietKeepsOnlyFailuresAndTheOutcome) {
+// Each failure once, as it happens, then the outcome; nothing of what went well.
+TEST_F(CliTest, QuietPrintsEachFailureOnceAndTheOutcome) {
   TestServer server;
   server.Serve("/site/page.html", "<img src=\"img/missing.png\"><img src=\"img/here.png\">");
   server.Serve("/site/img/here.png", "PNG", "image/png");
@@ -259,13 +260,48 @@ TEST_F(CliTest, QuietKeepsOnlyFailuresAndTheOutcome) {
   const ProgramRun run =
       Cli({server.Url("/site/page.html"), "-o", "page.html", "--scan-pause", "0", "--quiet"});
 
-  EXPECT_NE(run.out.find("img/missing.png 下载失败！（HTTP 404）\n"), std::string::npos) << run.out;
-  for (const std::string& line : test::SplitLines(run.out, "\n")) {
-    EXPECT_TRUE(cli::KeptWhenQuiet(line)) << line;
-  }
-  EXPECT_EQ(run.out.find("下载成功！"), std::string::npos) << run.out;
-  EXPECT_TRUE(run.out.ends_with("\n")) << run.out;
+  EXPECT_EQ(run.out, "img/missing.png 下载失败！（HTTP 404）\n"
+                     "离线检查：本地 1 个，缺失 0 个，网络资源 1 个，外部链接 0 个\n"
+                     "副本不完整：未保存 1 个资源，打开时需联网\n"
+                     "共保存 2 个文件，失败 1 个；主页面：" + InWork("page.html") + "\n");
   EXPECT_TRUE(fs::exists(InWork("pagedata/imghere.png")));
+}
+
+// --log keeps the whole log, with its CR LF line ends, whatever -q prints.
+TEST_F(CliTest, LogFileHoldsTheWholeStatusLog) {
+  TestServer server;
+  server.Serve("/page.html", "<img src=a.gif><img src=gone.gif>");
+  server.Serve("/a.gif", "GIF89a", "image/gif");
+
+  const ProgramRun quiet = Cli({server.Url("/page.html"), "-o", "quiet.html", "-q", "--log", "quiet.log"});
+  const ProgramRun full = Cli({server.Url("/page.html"), "-o", "quiet.html", "--log", "full.log"});
+
+  EXPECT_EQ(quiet.out.find("下载成功！"), std::string::npos) << quiet.out;
+  const std::string quietLog = ReadFileContents(InWork("quiet.log"));
+  const std::string fullLog = ReadFileContents(InWork("full.log"));
+  EXPECT_NE(quietLog.find("\r\na.gif 下载成功！\r\ngone.gif 下载失败！（HTTP 404）\r\n"), std::string::npos)
+      << quietLog;
+  // The log as printed, but with the log's own line ends and no line end
+  // added after its last line.
+  std::string printed = full.out.substr(0, full.out.size() - 1);
+  for (std::size_t at = printed.find('\n'); at != std::string::npos; at = printed.find('\n', at + 2)) {
+    printed.insert(at, "\r");
+  }
+  EXPECT_EQ(fullLog, printed);
+  EXPECT_EQ(quietLog, fullLog);
+}
+
+TEST_F(CliTest, UnwritableLogFileStopsBeforeTheRun) {
+  TestServer server;
+  server.Serve("/page.html", "<p>hello</p>");
+
+  const ProgramRun run = Cli({server.Url("/page.html"), "-o", "page.html", "--log", "missing/run.log"});
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "lumivex-cli: 无法写入运行状态文件 missing/run.log：路径不存在\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(server.RequestCount(), 0u);
+  EXPECT_FALSE(fs::exists(InWork("page.html")));
 }
 
 TEST_F(CliTest, QuietRunThatFailsSaysWhy) {
@@ -281,7 +317,7 @@ TEST_F(CliTest, HelpNamesEveryOptionAndExitStatus) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.starts_with("用法：lumivex-cli 网页地址 [选项]\n")) << help.out;
   for (const char* expected :
-       {"--output 路径", "--quiet", "--verbose", "--jobs N", "--timeout 秒数", "--page-timeout 秒数",
+       {"--output 路径", "--quiet", "--verbose", "--log 文件", "--jobs N", "--timeout 秒数", "--page-timeout 秒数",
         "--max-size 字节数", "--max-total 字节数", "--scan-pause 毫秒", "--user-agent 文本",
         "--header \"名称: 值\"", "--no-check-certificate", "0  网页和全部资源均已保存", "1  网页未保存",
         "2  命令行有误", "3  网页已保存，但至少有一个资源失败"}) {

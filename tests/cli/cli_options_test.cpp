@@ -139,8 +139,9 @@ TEST_F(CliOptionsTest, ProgressOnATerminal) {
       }());
 
   EXPECT_EQ(terminal.exitCode, 0) << terminal.out << terminal.err;
-  EXPECT_NE(terminal.out.find("\r已完成 0 / 1 个文件，0.0 MB\x1b[K"), std::string::npos) << terminal.out;
-  EXPECT_NE(terminal.out.find("\r已完成 4 / 4 个文件，0.0 MB\x1b[K\r\n"), std::string::npos) << terminal.out;
+  EXPECT_NE(terminal.out.find("\r已完成 0 / 1 个文件，0 字节\x1b[K"), std::string::npos) << terminal.out;
+  // The page's 45 bytes and three images of 6.
+  EXPECT_NE(terminal.out.find("\r已完成 4 / 4 个文件，63 字节\x1b[K\r\n"), std::string::npos) << terminal.out;
   EXPECT_EQ(terminal.out.find("下载成功"), std::string::npos) << "the log went to standard output";
 }
 

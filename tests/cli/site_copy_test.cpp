@@ -87,6 +87,7 @@ const std::vector<std::string> kExpectedLog = {
     "/styles/img/dot.png 下载成功！",
     "{{OTHER}}/art/wave.png 下载成功！",
     "离线检查：本地 18 个，缺失 0 个，网络资源 1 个，外部链接 0 个",
+    "副本不完整：未保存 1 个资源，打开时需联网",
     "共保存 17 个文件，失败 1 个；主页面：{{COPY}}/index.html",
     "失败：{{SITE}}/shop/js/missing.js（HTTP 404）",
     "运行完成！",

@@ -137,7 +137,8 @@ TEST_F(CliStopTest, FirstSignalStopsAndFinishesTheCopy) {
     EXPECT_EQ(WEXITSTATUS(status), exitStatus);
     const std::string log = cli.Output();
     EXPECT_TRUE(Contains(log, "\n已停止：未下载 1 个文件\n")) << log;
-    EXPECT_TRUE(Contains(log, "\n离线检查：本地 1 个，缺失 0 个，网络资源 1 个，外部链接 0 个\n")) << log;
+    EXPECT_TRUE(Contains(log, "\n离线检查：本地 1 个，缺失 0 个，网络资源 1 个，外部链接 0 个\n"
+                              "副本不完整：未保存 1 个资源，打开时需联网\n")) << log;
     EXPECT_TRUE(Contains(log, "\n已停止：共保存 2 个文件，失败 1 个；主页面：" + out.File("copy.html"))) << log;
     EXPECT_EQ(out.Read("copy.html"),
               R"(<img src="copydata/sitefast.png"><img src=")" + server.Url("/site/slow.png") + R"(">)");

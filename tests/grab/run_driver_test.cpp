@@ -219,7 +219,8 @@ TEST_F(RunGrabTest, OfflineCheckCountsLocalMissingAndNetworkReferences) {
   ASSERT_EQ(outcome.offline.links.size(), 1u);
   EXPECT_EQ(outcome.offline.links[0].str(), server.Url("/other.html"));
   const std::vector<std::string> lines = StatusLines(controls);
-  EXPECT_EQ(lines.at(lines.size() - 5), "离线检查：本地 3 个，缺失 1 个，网络资源 2 个，外部链接 1 个");
+  EXPECT_EQ(lines.at(lines.size() - 6), "离线检查：本地 3 个，缺失 1 个，网络资源 2 个，外部链接 1 个");
+  EXPECT_EQ(lines.at(lines.size() - 5), "副本不完整：未保存 2 个资源，打开时需联网");
   EXPECT_EQ(lines.at(lines.size() - 4), "共保存 5 个文件，失败 2 个；主页面：" + mainPage);
 }
 

@@ -4,12 +4,15 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 
 #include "window_test_support.h"
 
@@ -66,6 +69,8 @@ class HandlersTest : public QObject {
   void browseDialogSettings();
   void browseKeepsAcceptedPathAndCancelChangesNothing();
   void browseAddsExtensionAndRequiresExistingFolder();
+  void saveStatusLog_data();
+  void saveStatusLog();
 };
 
 void HandlersTest::pasteWritesTrimmedClipboardText_data() {
@@ -250,6 +255,53 @@ void HandlersTest::browseAddsExtensionAndRequiresExistingFolder() {
   }));
   QCOMPARE(ui.Text("主页面保存地址"), ui.Home() + "/plain.html");
   QCOMPARE(ui.Text("数据保存地址"), ui.Home() + "/plaindata/");
+}
+
+void HandlersTest::saveStatusLog_data() {
+  QTest::addColumn<QString>("fileName");  // under the program folder
+  QTest::addColumn<QString>("message");   // empty: saved without one
+
+  QTest::newRow("saved") << "日志.txt" << "";
+  QTest::newRow("folder missing") << "missing/日志.txt" << "无法保存运行状态：%1/missing/日志.txt";
+}
+
+// Ctrl+S (保存运行状态…) writes the log as the run wrote it: UTF-8, CR LF.
+void HandlersTest::saveStatusLog() {
+  QFETCH(QString, fileName);
+  QFETCH(QString, message);
+  WindowUnderTest ui;
+  Control<QPlainTextEdit>(*ui.window, "运行状态")
+      ->setPlainText(QStringLiteral("开始下载网页\n失败：http://h/a.png（HTTP 404）\n运行完成！"));
+  const QString path = ui.Home() + "/" + fileName;
+
+  // The message comes once the dialog is gone, from the same key press.
+  QString said;
+  QTimer messagePoll;
+  messagePoll.setInterval(20);
+  QObject::connect(&messagePoll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      said = box->text();
+      box->accept();
+    }
+  });
+  messagePoll.start();
+  const bool dialogOpened = HandleModal([&] { QTest::keyClick(ui.window.get(), Qt::Key_S, Qt::ControlModifier); },
+                                        [&](QWidget& modal) {
+                                          auto* dialog = qobject_cast<QFileDialog*>(&modal);
+                                          QVERIFY(dialog != nullptr);
+                                          TypeFileName(*dialog, path);
+                                          Accept(*dialog);
+                                        });
+  messagePoll.stop();
+
+  QVERIFY(dialogOpened);
+  QCOMPARE(said, message.isEmpty() ? QString() : message.arg(ui.Home()));
+  if (message.isEmpty()) {
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()),
+             QStringLiteral("开始下载网页\r\n失败：http://h/a.png（HTTP 404）\r\n运行完成！"));
+  }
 }
 
 QTEST_MAIN(HandlersTest)

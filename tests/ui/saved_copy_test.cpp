@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -141,6 +142,9 @@ void SavedCopyTest::boxesOpenTheSavedCopy() {
   QVERIFY(target->toolTip().contains(ui.Home() + "/index0data/"));
 }
 
+// The 打开网页 button beside the progress is there only while a saved copy
+// is: hidden before the first run and after a run without a page, as the
+// menus' actions are disabled then.
 void SavedCopyTest::runWithoutAPageOffersNothing() {
   TestServer server;
   server.Serve("/page.html", "<p>saved</p>");
@@ -148,10 +152,19 @@ void SavedCopyTest::runWithoutAPageOffersNothing() {
   WindowUnderTest ui;
   QList<QUrl> opened;
   ui.window->SetUrlOpener([&](const QUrl& url) { return opened << url, true; });
+  auto* button = Control<QPushButton>(*ui.window, "打开网页按钮");
+  QVERIFY(!button->isVisible());
   RunToEnd(ui, server.Url("/page.html"));
   QVERIFY(ui.window->findChild<QAction*>(kOpenPage)->isEnabled());
+  QVERIFY(button->isVisible());
+  QCOMPARE(button->text(), kOpenPage);
+  QTest::mouseClick(button, Qt::LeftButton);
+  QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(ui.Home() + "/index0.html")});
+  opened.clear();
 
   RunToEnd(ui, server.Url("/gone.html"));
+
+  QVERIFY(!button->isVisible());
 
   const MenuSeen menu = OpenBoxMenu(*Control<QLineEdit>(*ui.window, "数据保存地址"), kOpenPage);
   QVERIFY(menu.disabled.contains(kOpenPage));

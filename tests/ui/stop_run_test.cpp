@@ -2,12 +2,15 @@
 // finished from what was saved and says so.
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <chrono>
 
+#include "ui/window_layout.h"
 #include "window_test_support.h"
 
 using lumivex::test::Control;
@@ -59,6 +62,14 @@ void StopRunTest::stopFinishesTheCopy() {
   QVERIFY2(log.contains(QStringLiteral("离线检查：本地 1 个，缺失 0 个，网络资源 1 个，外部链接 0 个")), qPrintable(log));
   QVERIFY2(log.contains(QStringLiteral("已停止：共保存 2 个文件，失败 1 个；主页面：") + page), qPrintable(log));
   QVERIFY(log.endsWith(QStringLiteral("运行完成！")));
+  // The bar shows what was saved, never a full count, and says the copy is
+  // incomplete.
+  const auto* bar = Control<QProgressBar>(*ui.window, "进度条");
+  QCOMPARE(bar->maximum(), 3);
+  QCOMPARE(bar->value(), 2);
+  QCOMPARE(bar->text(), lumivex::ui::kIncompleteCopyText);
+  const QString figures = Control<QLabel>(*ui.window, "进度")->text();
+  QVERIFY2(figures.startsWith(QStringLiteral("已完成 2 / 3 个文件，失败 1 个，")), qPrintable(figures));
   QFile saved(page);
   QVERIFY(saved.open(QIODevice::ReadOnly));
   QCOMPARE(QString::fromUtf8(saved.readAll()),

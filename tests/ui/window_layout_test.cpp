@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
@@ -27,6 +28,16 @@ QString ShownText(const QWidget& control) {
   if (const auto* label = qobject_cast<const QLabel*>(&control)) return label->text();
   if (const auto* edit = qobject_cast<const QPlainTextEdit*>(&control)) return edit->toPlainText();
   return QString();
+}
+
+// "The window opens at W × H" in the README.
+QSize ReadmeWindowSize() {
+  QFile readme(QStringLiteral(LUMIVEX_SOURCE_DIR "/README.md"));
+  if (!readme.open(QIODevice::ReadOnly)) return {};
+  const QRegularExpressionMatch stated =
+      QRegularExpression(QStringLiteral("The window opens at (\\d+) × (\\d+)")).match(QString::fromUtf8(readme.readAll()));
+  if (!stated.hasMatch()) return {};
+  return QSize(stated.captured(1).toInt(), stated.captured(2).toInt());
 }
 
 }  // namespace
@@ -65,10 +76,9 @@ void WindowLayoutTest::frame() {
   QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
   QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
   QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
-  // A first client area just inside the outer 582 × 430, holding every
-  // control; it is also the smallest, and the window may grow past it.
-  QVERIFY(ui.window->width() < 582 && ui.window->width() >= 568);
-  QVERIFY(ui.window->height() < 430 && ui.window->height() >= 392);
+  // The first size is the one the README gives; it is also the smallest, and
+  // the window may grow past it.
+  QCOMPARE(ui.window->size(), ReadmeWindowSize());
   QCOMPARE(ui.window->minimumSize(), ui.window->size());
   QVERIFY(ui.window->maximumWidth() > 4000 && ui.window->maximumHeight() > 4000);
   QVERIFY(ui.window->windowIcon().availableSizes().size() >= 3);
@@ -79,21 +89,23 @@ void WindowLayoutTest::controlsInPlace_data() {
   QTest::addColumn<QString>("parentName");  // empty: the window itself
   QTest::addColumn<QRect>("place");
   QTest::addColumn<QString>("text");        // null: not compared
+  QTest::addColumn<bool>("shown");          // visible before the first run
 
-  QTest::newRow("分组框2") << "分组框2" << "" << QRect(8, 6, 560, 98) << "今日推荐：";
-  QTest::newRow("超文本浏览框1") << "超文本浏览框1" << "分组框2" << QRect(1, 12, 557, 84) << QString();
-  QTest::newRow("标签3") << "标签3" << "" << QRect(8, 108, 64, 24) << "网页地址：";
-  QTest::newRow("网页地址") << "网页地址" << "" << QRect(72, 109, 280, 19) << "http://";
-  QTest::newRow("粘贴") << "粘贴" << "" << QRect(352, 109, 64, 20) << "粘 贴";
-  QTest::newRow("超级链接框1") << "超级链接框1" << "" << QRect(413, 108, 154, 22) << QString();
-  QTest::newRow("分组框1") << "分组框1" << "" << QRect(8, 130, 560, 208) << "运行状态";
-  QTest::newRow("运行状态") << "运行状态" << "分组框1" << QRect(8, 15, 544, 160) << "";
-  QTest::newRow("进度条") << "进度条" << "分组框1" << QRect(8, 179, 200, 18) << QString();
-  QTest::newRow("进度") << "进度" << "分组框1" << QRect(214, 179, 338, 18) << "";
-  QTest::newRow("主页面保存地址") << "主页面保存地址" << "" << QRect(8, 345, 472, 20) << QString();
-  QTest::newRow("主页面保存地址按钮") << "主页面保存地址按钮" << "" << QRect(448, 346, 32, 20) << "……";
-  QTest::newRow("开始下载") << "开始下载" << "" << QRect(487, 345, 80, 47) << "开始下载";
-  QTest::newRow("数据保存地址") << "数据保存地址" << "" << QRect(8, 370, 472, 20) << QString();
+  QTest::newRow("分组框2") << "分组框2" << "" << QRect(8, 6, 560, 98) << "今日推荐：" << true;
+  QTest::newRow("超文本浏览框1") << "超文本浏览框1" << "分组框2" << QRect(1, 12, 557, 84) << QString() << true;
+  QTest::newRow("标签3") << "标签3" << "" << QRect(8, 108, 64, 24) << "网页地址：" << true;
+  QTest::newRow("网页地址") << "网页地址" << "" << QRect(72, 109, 280, 19) << "http://" << true;
+  QTest::newRow("粘贴") << "粘贴" << "" << QRect(352, 109, 64, 20) << "粘 贴" << true;
+  QTest::newRow("超级链接框1") << "超级链接框1" << "" << QRect(413, 108, 154, 22) << QString() << true;
+  QTest::newRow("分组框1") << "分组框1" << "" << QRect(8, 130, 560, 208) << "运行状态" << true;
+  QTest::newRow("运行状态") << "运行状态" << "分组框1" << QRect(8, 15, 544, 160) << "" << true;
+  QTest::newRow("进度条") << "进度条" << "分组框1" << QRect(8, 179, 200, 18) << QString() << false;
+  QTest::newRow("进度") << "进度" << "分组框1" << QRect(214, 179, 252, 18) << "" << true;
+  QTest::newRow("打开网页按钮") << "打开网页按钮" << "分组框1" << QRect(472, 177, 80, 22) << "打开网页" << false;
+  QTest::newRow("主页面保存地址") << "主页面保存地址" << "" << QRect(8, 345, 472, 20) << QString() << true;
+  QTest::newRow("主页面保存地址按钮") << "主页面保存地址按钮" << "" << QRect(448, 346, 32, 20) << "……" << true;
+  QTest::newRow("开始下载") << "开始下载" << "" << QRect(487, 345, 80, 47) << "开始下载" << true;
+  QTest::newRow("数据保存地址") << "数据保存地址" << "" << QRect(8, 370, 472, 20) << QString() << true;
 }
 
 void WindowLayoutTest::controlsInPlace() {
@@ -101,6 +113,7 @@ void WindowLayoutTest::controlsInPlace() {
   QFETCH(QString, parentName);
   QFETCH(QRect, place);
   QFETCH(QString, text);
+  QFETCH(bool, shown);
   WindowUnderTest ui;
 
   const auto* control = ui.window->findChild<QWidget*>(name);
@@ -108,7 +121,7 @@ void WindowLayoutTest::controlsInPlace() {
   const QWidget* parent = control->parentWidget();
   QCOMPARE(parent == ui.window.get() ? QString() : parent->objectName(), parentName);
   QCOMPARE(control->geometry(), place);
-  QVERIFY(control->isVisible());
+  QCOMPARE(control->isVisible(), shown);
   if (!text.isNull()) QCOMPARE(ShownText(*control), text);
 }
 

@@ -123,7 +123,7 @@ void WindowRunControlsTest::progressNeverHoldsTheWorker() {
   worker.join();
   QCOMPARE(boxes.progressLabel.text(), QString());
 
-  QTRY_COMPARE(boxes.progressLabel.text(), QStringLiteral("已完成 500 / 500 个文件，1.0 MB"));
+  QTRY_COMPARE(boxes.progressLabel.text(), QStringLiteral("已完成 500 / 500 个文件，1000.0 KB"));
   QCOMPARE(boxes.progressBar.maximum(), 500);
   QCOMPARE(boxes.progressBar.value(), 500);
 

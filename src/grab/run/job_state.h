@@ -19,6 +19,9 @@ struct SaveLocations {
 struct JobState {
   Text siteRoot;  // scheme and host of the page address, no trailing "/"
   bool hasRunBefore = false;
+  // Where default main page paths go (no trailing "/"); empty: the program's
+  // folder. Set once by the front end before the first default path.
+  Text defaultPageFolder;
 
   SaveLocations Locations() const {
     std::lock_guard lock(locationsMutex_);

@@ -78,7 +78,13 @@ bool AssignDefaultPath(RunControls& controls, JobState& job, const Text& folder,
 }  // namespace
 
 bool AssignDefaultSavePath(RunControls& controls, JobState& job, std::chrono::milliseconds lockWait) {
-  return AssignDefaultPath(controls, job, RunDirectory(), /*passOverTaken=*/false, lockWait);
+  if (job.defaultPageFolder.empty()) {
+    return AssignDefaultPath(controls, job, RunDirectory(), /*passOverTaken=*/false, lockWait);
+  }
+  // A folder of the person's own may hold copies the counter never made.
+  std::error_code ignored;
+  std::filesystem::create_directories(job.defaultPageFolder.str(), ignored);
+  return AssignDefaultPath(controls, job, job.defaultPageFolder, /*passOverTaken=*/true, lockWait);
 }
 
 bool AssignDefaultSavePathIn(RunControls& controls, JobState& job, const Text& folder,

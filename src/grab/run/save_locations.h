@@ -26,7 +26,9 @@ Text CounterFilePath();
 inline constexpr std::chrono::milliseconds kCounterLockWait{3000};
 inline constexpr std::chrono::milliseconds kCounterRetryInterval{50};
 
-// Puts RunDirectory() + "/index<number>.html" into the main page path box,
+// Puts RunDirectory() + "/index<number>.html" into the main page path box
+// (job.defaultPageFolder instead when set: created when missing, numbers
+// already taken there passed over, as AssignDefaultSavePathIn does),
 // derives the save locations and writes the next number to the counter file,
 // holding the counter file locked throughout so that no two runs get the same
 // number. When the lock cannot be had within `lockWait`, appends

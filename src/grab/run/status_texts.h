@@ -112,4 +112,18 @@ inline constexpr const char* kAnotherRunWriting = "另一个运行仍在写入�
 // A leftover in the page's folder that is not provably a staging folder of ours.
 inline constexpr const char* kForeignLeftover = "遗留文件未处理（不是本程序留下的暂存）：";
 
+// The progress: "已完成 n / N 个文件，失败 F 个，x MB" (sizes under 1 MB in KB,
+// under 1 KB in bytes).
+inline constexpr const char* kProgressDone = "已完成 ";
+inline constexpr const char* kProgressOf = " / ";
+inline constexpr const char* kProgressFiles = " 个文件，";
+inline constexpr const char* kProgressFailed = "失败 ";
+inline constexpr const char* kProgressFailedEnd = " 个，";
+inline constexpr const char* kMegabytes = " MB";
+inline constexpr const char* kKilobytes = " KB";
+// After the offline check of a copy that lacks resources:
+// "副本不完整：未保存 N 个资源，打开时需联网".
+inline constexpr const char* kIncompleteCopy = "副本不完整：未保存 ";
+inline constexpr const char* kIncompleteCopyEnd = " 个资源，打开时需联网";
+
 }  // namespace lumivex::status

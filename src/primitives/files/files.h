@@ -80,6 +80,11 @@ bool CreateFolder(const Text& path);
 // $XDG_DATA_HOME/lumivex (default ~/.local/share/lumivex), created when missing.
 Text RunDirectory();
 
+// True when RunDirectory() is the user's data folder: LUMIVEX_HOME is not
+// set and the program runs from an installation (its bin/, or a folder it
+// cannot write).
+bool RunsInstalled();
+
 void PauseMs(int milliseconds);
 
 }  // namespace lumivex

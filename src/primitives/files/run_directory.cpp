@@ -64,6 +64,10 @@ void CreateFoldersIfMissing(const std::string& folder) {
 
 }  // namespace
 
+bool RunsInstalled() {
+  return EnvironmentValue("LUMIVEX_HOME").empty() && !IsOwnWritableFolder(ExecutableFolder());
+}
+
 Text RunDirectory() {
   if (const std::string home = EnvironmentValue("LUMIVEX_HOME"); !home.empty()) {
     const std::string folder = WithoutTrailingSlashes(home);

@@ -75,6 +75,7 @@ TEST_F(DownloadResourcesTest, DownloadsEachAddressOnceAndListsWhatWasSaved) {
       "开始下载CSS文件内背景图片",
       "a/img/bg.gif 下载成功！",
       "离线检查：本地 6 个，缺失 0 个，网络资源 1 个，外部链接 0 个",
+      "副本不完整：未保存 1 个资源，打开时需联网",
       "共保存 5 个文件，失败 1 个；主页面：" + mainPage,
       "失败：" + server.Url("/site/img/missing.gif") + "（HTTP 404）",
       "运行完成！",

@@ -82,6 +82,7 @@ TEST_F(FramedDocumentsTest, FramesAreCopiedAsDocumentsUpToThreeLevels) {
       "开始下载其他资源",
       "开始下载CSS文件内背景图片",
       "离线检查：本地 10 个，缺失 0 个，网络资源 2 个，外部链接 0 个",
+      "副本不完整：未保存 1 个资源，打开时需联网",
       "共保存 7 个文件，失败 1 个；主页面：" + mainPage,
       "失败：" + server.Url("/site/gone.html") + "（HTTP 404）",
       "运行完成！",

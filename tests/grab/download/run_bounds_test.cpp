@@ -91,6 +91,7 @@ TEST_F(RunBoundsTest, TooManyReferencesCutTheRunOffOnce) {
   };
   expected.insert(expected.end(), kLaterPasses.begin(), kLaterPasses.end());
   expected.push_back("离线检查：本地 3 个，缺失 0 个，网络资源 21 个，外部链接 0 个");
+  expected.push_back("副本不完整：未保存 18 个资源，打开时需联网");
   expected.push_back("共保存 4 个文件，失败 18 个；主页面：" + mainPage);
   expected.push_back("运行完成！");
   EXPECT_EQ(RunAndLog(options), expected);

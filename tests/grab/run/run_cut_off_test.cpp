@@ -120,9 +120,10 @@ TEST(RunCutOffTest, FinishesTheCopyFromWhatWasSaved) {
     const RunOutcome outcome = RunGrab(controls, job, options);
 
     const std::vector<std::string> lines = test::SplitLines(controls.StatusText().str());
-    ASSERT_GE(lines.size(), 4u);
+    ASSERT_GE(lines.size(), 5u);
     EXPECT_TRUE(Contains(controls.StatusText().str(), "\r\n" + row.cutOffLine)) << controls.StatusText().str();
-    EXPECT_EQ(lines[lines.size() - 3], "离线检查：本地 2 个，缺失 0 个，网络资源 1 个，外部链接 0 个");
+    EXPECT_EQ(lines[lines.size() - 4], "离线检查：本地 2 个，缺失 0 个，网络资源 1 个，外部链接 0 个");
+    EXPECT_EQ(lines[lines.size() - 3], "副本不完整：未保存 1 个资源，打开时需联网");
     EXPECT_EQ(lines[lines.size() - 2].rfind(row.summaryStart, 0), 0u) << lines[lines.size() - 2];
     EXPECT_EQ(lines.back(), "运行完成！");
     EXPECT_EQ(outcome.stopped, row.stopped);

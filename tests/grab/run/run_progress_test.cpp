@@ -2,6 +2,8 @@
 // after its summary.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +27,9 @@ class ProgressControls : public MemoryControls {
  public:
   using MemoryControls::MemoryControls;
 
+  // Called with each piece the run appends to its status.
+  std::function<void(const std::string&)> onAppended;
+
   void ReportProgress(const RunProgress& progress) override {
     std::lock_guard lock(mutex_);
     reports_.push_back(progress);
@@ -32,6 +37,11 @@ class ProgressControls : public MemoryControls {
   std::vector<RunProgress> Reports() {
     std::lock_guard lock(mutex_);
     return reports_;
+  }
+
+ protected:
+  void OnStatusAppended(const Text& piece) override {
+    if (onAppended) onAppended(piece.str());
   }
 
  private:
@@ -77,7 +87,8 @@ TEST_F(RunProgressTest, FiguresRiseToTheFinalCount) {
     EXPECT_GE(reports[i].filesDone, reports[i - 1].filesDone);
     EXPECT_GE(reports[i].filesTotal, reports[i - 1].filesTotal);
     EXPECT_GE(reports[i].bytes, reports[i - 1].bytes);
-    EXPECT_LE(reports[i].filesDone, reports[i].filesTotal);
+    EXPECT_GE(reports[i].filesFailed, reports[i - 1].filesFailed);
+    EXPECT_LE(reports[i].filesDone + reports[i].filesFailed, reports[i].filesTotal);
     if (reports[i - 1].filesTotal > 1 && reports[i].filesTotal > reports[i - 1].filesTotal) {
       totalGrewAfterStart = true;
     }
@@ -85,12 +96,14 @@ TEST_F(RunProgressTest, FiguresRiseToTheFinalCount) {
   }
   EXPECT_TRUE(totalGrewAfterStart) << "the stylesheet's backgrounds join the count once it is read";
   const RunProgress& last = reports.back();
-  EXPECT_EQ(last.filesDone, 6);
+  EXPECT_EQ(last.filesDone, 5);
+  EXPECT_EQ(last.filesFailed, 1);
   EXPECT_EQ(last.filesTotal, 6);
-  EXPECT_EQ(outcome.savedFiles + outcome.failures, 6);
+  EXPECT_EQ(outcome.savedFiles, 5);
+  EXPECT_EQ(outcome.failures, 1);
   // gone.gif's 404 page is received too.
   EXPECT_GE(last.bytes, page.size() + css.size() + 3 * 6);
-  EXPECT_EQ(ProgressText(last).str(), "已完成 6 / 6 个文件，0.0 MB");
+  EXPECT_EQ(ProgressText(last).str().rfind("已完成 5 / 6 个文件，失败 1 个，", 0), 0u) << ProgressText(last).str();
 }
 
 // A long download shows its bytes as they come, before its file is done.
@@ -112,13 +125,67 @@ TEST_F(RunProgressTest, LongDownloadShowsItsBytesAsTheyCome) {
   EXPECT_GE(partial, 5) << "the dripped image's bytes are reported while it arrives";
 }
 
-TEST(ProgressText, ShowsFilesAndMegabytes) {
+// A run cut short or with failures ends with its saved files as done, never a
+// full count: the final figures are the summary's.
+TEST_F(RunProgressTest, FinalFiguresCountOnlySavedFilesAsDone) {
+  struct Case {
+    const char* name;
+    const char* stopAfter;  // a stop is asked for once this is logged; "" for none
+    int saved;
+    int failed;
+    const char* summaryStart;
+  };
+  const Case cases[] = {
+      {"stopped", "a.gif 下载成功！", 2, 2, "已停止：共保存 2 个文件，失败 2 个"},
+      {"most failed", "", 1, 3, "共保存 1 个文件，失败 3 个"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TestServer site;
+    const bool stops = *row.stopAfter != '\0';
+    site.Serve("/page.html", "<img src=a.gif><img src=b.gif><img src=c.gif>");
+    if (stops) {
+      site.Serve("/a.gif", "GIF89a", "image/gif");
+      // Far too slow to come whole before the stop.
+      for (const char* path : {"/b.gif", "/c.gif"}) {
+        site.Drip(path, std::string(300, 'x'), std::chrono::milliseconds(100), "image/gif");
+      }
+    }
+    ProgressControls controls(Text(site.Url("/page.html").c_str()), Text(mainPage.c_str()));
+    std::atomic<bool> stop{false};
+    controls.onAppended = [&](const std::string& piece) {
+      if (stops && piece.find(row.stopAfter) != std::string::npos) stop = true;
+    };
+    RunOptions options = EveryReport();
+    options.stopRequested = &stop;
+    JobState job;
+
+    const RunOutcome outcome = RunGrab(controls, job, options);
+
+    const RunProgress last = controls.Reports().back();
+    EXPECT_TRUE(last.finished);
+    EXPECT_EQ(last.filesDone, row.saved);
+    EXPECT_EQ(last.filesFailed, row.failed);
+    EXPECT_EQ(last.filesTotal, 4);
+    EXPECT_EQ(outcome.savedFiles, last.filesDone);
+    EXPECT_EQ(outcome.failures, last.filesFailed);
+    EXPECT_NE(controls.StatusText().str().find(row.summaryStart), std::string::npos) << controls.StatusText().str();
+  }
+}
+
+TEST(ProgressText, ShowsSavedFilesFailuresAndSize) {
   struct Case {
     RunProgress progress;
     const char* shown;
   };
   const Case cases[] = {
-      {{0, 1, 0, false}, "已完成 0 / 1 个文件，0.0 MB"},
+      {{0, 1, 0, false}, "已完成 0 / 1 个文件，0 字节"},
+      {{1, 3, 1023, false}, "已完成 1 / 3 个文件，1023 字节"},
+      {{2, 3, 1024, false}, "已完成 2 / 3 个文件，1.0 KB"},
+      {{2, 3, 1536000, false, 1}, "已完成 2 / 3 个文件，失败 1 个，1.5 MB"},
+      {{46, 204, 524288, true, 158}, "已完成 46 / 204 个文件，失败 158 个，512.0 KB"},
+      // Just under 1 MB would round to "1024.0 KB".
+      {{3, 3, 1048575, true}, "已完成 3 / 3 个文件，1.0 MB"},
       {{12, 200, 1572864, false}, "已完成 12 / 200 个文件，1.5 MB"},
       {{200, 200, 1073741824, true}, "已完成 200 / 200 个文件，1024.0 MB"},
   };

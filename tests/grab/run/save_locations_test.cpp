@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -100,6 +101,27 @@ TEST(AssignDefaultSavePath, TwoStartsOfferConsecutiveNumbers) {
   AssignDefaultSavePath(controls, job);
   EXPECT_EQ(controls.MainPagePath().str(), home.path() + "/index1.html");
   EXPECT_EQ(ReadFileContents(home.path() + "/默认文件名编号.txt"), "2");
+}
+
+// A front end's own folder for copies (an installed window's downloads):
+// made when missing, numbers whose files are there passed over, the counter
+// still in the program's folder.
+TEST(AssignDefaultSavePath, DefaultPageFolderTakesTheCopies) {
+  ScopedHome home;
+  const std::string copies = home.path() + "/下载/Lumivex";
+  MemoryControls controls;
+  JobState job;
+  job.defaultPageFolder = Text(copies.c_str());
+
+  ASSERT_TRUE(AssignDefaultSavePath(controls, job));
+  EXPECT_EQ(controls.MainPagePath().str(), copies + "/index0.html");
+  EXPECT_EQ(controls.DataPath().str(), copies + "/index0data/");
+  EXPECT_TRUE(std::filesystem::is_directory(copies));
+
+  WriteFileContents(copies + "/index1.html", "a copy of the person's own");
+  ASSERT_TRUE(AssignDefaultSavePath(controls, job));
+  EXPECT_EQ(controls.MainPagePath().str(), copies + "/index2.html");
+  EXPECT_EQ(ReadFileContents(home.path() + "/默认文件名编号.txt"), "3");
 }
 
 TEST(AssignDefaultSavePath, CounterHeldPastTheWaitAssignsNothing) {
