@@ -1,10 +1,10 @@
 #include "grab/names/base_href.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "grab/names/address.h"
 #include "grab/names/text_prefix.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {
@@ -53,8 +53,7 @@ std::string ReferenceThroughBase(std::string_view reference, std::string_view ba
   // The scheme in small letters, as a browser writes it.
   std::string root = base.substr(0, rootLength);
   const std::size_t schemeEnd = BeginsWithScheme(root) ? root.find(':') : 0;
-  std::transform(root.begin(), root.begin() + static_cast<std::ptrdiff_t>(schemeEnd), root.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  for (std::size_t i = 0; i < schemeEnd; ++i) root[i] = ascii::Lower(root[i]);
   // "//host/x" takes the base's scheme, when the base has one.
   if (BeginsWithTwoSlashes(reference)) return root.substr(0, schemeEnd + (schemeEnd > 0)) + std::string(reference);
   if (IsSlash(reference[0])) return root + std::string(reference);
