@@ -20,6 +20,7 @@
 #include "cli/child_process.h"
 #include "cli/stop_signals.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "support/test_server.h"
 
 extern char** environ;
@@ -30,9 +31,11 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using test::FilesUnder;
+using test::HiddenEntries;
 using test::ReadFileContents;
 using test::TempDir;
 using test::TestServer;
+using test::WaitUntil;
 
 // lumivex-cli started in the background, its output going to files.
 class CliInBackground {
@@ -81,24 +84,6 @@ class CliInBackground {
   std::string outPath_;
   pid_t pid_ = -1;
 };
-
-// Waits, as a guard against a hang rather than a measure of speed.
-bool WaitUntil(const std::function<bool()>& condition) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return true;
-}
-
-std::vector<std::string> HiddenEntries(const std::string& folder) {
-  std::vector<std::string> hidden;
-  for (const std::string& name : test::FolderEntries(folder)) {
-    if (name[0] == '.') hidden.push_back(name);
-  }
-  return hidden;
-}
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -66,6 +66,14 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+std::vector<std::string> HiddenEntries(const std::string& folder) {
+  std::vector<std::string> hidden;
+  for (const std::string& name : FolderEntries(folder)) {
+    if (name[0] == '.') hidden.push_back(name);
+  }
+  return hidden;
+}
+
 std::map<std::string, std::string> FilesUnder(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (auto entry = fs::recursive_directory_iterator(folder); entry != fs::recursive_directory_iterator(); ++entry) {

@@ -37,6 +37,9 @@ void WriteFileContents(const std::string& path, std::string_view contents);
 
 // The names in a folder, sorted; temporary files left behind show up here.
 std::vector<std::string> FolderEntries(const std::string& folder);
+// The hidden names among them: a run's staging folder and lock file, which a
+// finished run leaves none of.
+std::vector<std::string> HiddenEntries(const std::string& folder);
 
 // Every file under `folder` with its contents, by its path relative to the
 // folder; hidden entries (a run's staging folder and lock file among them) and

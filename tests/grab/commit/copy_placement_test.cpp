@@ -30,6 +30,7 @@
 #include "support/quick_run.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "support/test_server.h"
 
 namespace lumivex {
@@ -38,29 +39,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::FilesUnder;
+using test::HiddenEntries;
 using test::ScopedHome;
 using test::TempDir;
 using test::TestServer;
+using test::WaitUntil;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Waits, as a guard against a hang rather than a measure of speed.
-bool WaitUntil(const std::function<bool()>& condition) {
-  const auto giveUp = std::chrono::steady_clock::now() + 30s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-std::vector<std::string> HiddenEntries(const std::string& folder) {
-  std::vector<std::string> hidden;
-  for (const std::string& name : test::FolderEntries(folder)) {
-    if (name[0] == '.') hidden.push_back(name);
-  }
-  return hidden;
-}
 
 struct Finished {
   RunOutcome outcome;
