@@ -20,8 +20,9 @@ struct ShimFile {
 // module ("" for the page's own inline module scripts) to an object whose
 // `url` is the module's saved file (made absolute against the page) and whose
 // `resolve(specifier)` reads the specifier against the module's original
-// address and answers the key of a saved module, the saved file of any other
-// saved address, and the absolute address of anything else. It also keeps
+// address and answers an absolute address, as a browser does: the saved
+// file's (made absolute against the page) for a saved address, module or
+// not, and the address the original would read for anything else. It also keeps
 // `crossOrigin` off <link> and <script> elements, points the href and src
 // that code gives them at saved files where it names one (a module script at
 // a small data: module that imports the saved module's key), and drops the
