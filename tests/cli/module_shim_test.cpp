@@ -1,6 +1,7 @@
 // What the copy's `import.meta.resolve` answers, run in Node with just enough
 // of a page around the script: an absolute address a `new URL` accepts, the
-// saved file's for saved addresses, the original's for the rest.
+// saved file's for saved addresses, the original's for the rest, bare
+// specifiers read through the page's own import map.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,7 +28,7 @@ Object.assign(globalThis, {Element, HTMLLinkElement, HTMLScriptElement});
 struct Row {
   const char* module;     // the key of __lumivexMeta: "" for the page's inline scripts
   const char* specifier;
-  const char* answer;
+  const char* answer;     // or the name of the error thrown
 };
 
 TEST(ModuleShim, ResolveAnswersAbsoluteAddresses) {
@@ -40,6 +41,10 @@ TEST(ModuleShim, ResolveAnswersAbsoluteAddresses) {
        Text("http://site/app/other/moved.js")},
   };
   const std::vector<ShimFile> files = {{"http://site/app/img/a.png", "copydata/imga.png"}};
+  const ImportEntries pageImports = {{"lib", "http://site/app/lib/all.js"},
+                                     {"moved", "http://site/app/js/moved.js"},
+                                     {"vendor/", "http://cdn.example/v/"},
+                                     {"vendor/deep/", "http://cdn.example/deep/"}};
   const Row rows[] = {
       {"copydata/jsmain.js", "./moved.js", "file:///home/u/copydata/othermoved.js"},
       {"copydata/jsmain.js", "../other/moved.js", "file:///home/u/copydata/othermoved.js"},
@@ -50,17 +55,22 @@ TEST(ModuleShim, ResolveAnswersAbsoluteAddresses) {
       {"copydata/jsmain.js", "./gone.js", "http://site/app/js/gone.js"},
       {"copydata/othermoved.js", "./gone.js", "http://site/app/other/gone.js"},
       {"", "./js/main.js", "file:///home/u/copydata/jsmain.js"},
-      {"", "img/missing.png", "http://site/app/img/missing.png"},
+      {"", "./img/missing.png", "http://site/app/img/missing.png"},
       {"", "https://cdn.example/x.js", "https://cdn.example/x.js"},
+      {"copydata/jsmain.js", "moved", "file:///home/u/copydata/othermoved.js"},
+      {"copydata/jsmain.js", "lib", "http://site/app/lib/all.js"},
+      {"", "vendor/x.js", "http://cdn.example/v/x.js"},
+      {"", "vendor/deep/x.js", "http://cdn.example/deep/x.js"},
+      {"copydata/jsmain.js", "unmapped", "TypeError"},
   };
 
-  std::string shim = ModuleShimScript(modules, files, Text("copy.html"), Text("http://site/app/page.html"));
+  std::string shim = ModuleShimScript(modules, files, pageImports, Text("copy.html"), Text("http://site/app/page.html"));
   shim = shim.substr(std::string_view("<script>").size());
   shim = shim.substr(0, shim.rfind("</script>"));
   std::string script = kPage + shim + "\nconst meta = globalThis.__lumivexMeta;\n";
   for (const Row& row : rows) {
-    script += "console.log(new URL(meta[" + std::string("\"") + row.module + "\"].resolve(\"" + row.specifier +
-              "\")).href);\n";
+    script += "try { console.log(new URL(meta[\"" + std::string(row.module) + "\"].resolve(\"" + row.specifier +
+              "\")).href); } catch (e) { console.log(e.name); }\n";
   }
   script += "console.log(meta[\"copydata/jsmain.js\"].url);\n";
   TempDir dir;

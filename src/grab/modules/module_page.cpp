@@ -163,7 +163,8 @@ std::vector<Edit> ModuleEdits(std::string_view bytes, const LinkEdits& links, co
       entries.emplace_back(FileAddressKey(module.linkFromPage), ForwarderDataUrl(module.key));
     }
     // Built in place: the map holds every module's data: address.
-    std::string inserted = ModuleShimScript(inlined, ShimFiles(record), FileNameOf(page.path), page.address);
+    std::string inserted = ModuleShimScript(inlined, ShimFiles(record), record.modules.pageImports,
+                                              FileNameOf(page.path), page.address);
     const std::string map = ImportMapJson(entries);
     inserted.reserve(inserted.size() + map.size() + 64);
     inserted.append("<script type=\"importmap\">").append(map).append("</script>\n");

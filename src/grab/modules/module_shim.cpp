@@ -5,7 +5,7 @@
 namespace lumivex {
 namespace {
 
-// The fixed part of the script; `saved`, `modules`, `pageFile` and `pageAddress` come before it.
+// The fixed part of the script; `saved`, `modules`, `imports`, `pageFile` and `pageAddress` come before it.
 constexpr const char* kShimBody = R"js(
 var page = document.baseURI;
 var files = {};
@@ -22,6 +22,17 @@ function find(value, address, file) {
   return savedEntry(tryUrl(value, address)) || savedEntry(tryUrl(value, file)) ||
          savedEntry(tryUrl(value, page)) || savedEntry(tryUrl(String(value).replace(/^\/+/, ""), page));
 }
+function isAddress(value) { return /^(\/|\.\.?\/)/.test(value) || tryUrl(value) !== null; }
+// A bare specifier through the page's own import map (absolute addresses), as
+// the original page reads it: an exact key, else the longest key ending in "/".
+function mapped(specifier) {
+  var best = "";
+  if (Object.prototype.hasOwnProperty.call(imports, specifier)) return imports[specifier];
+  for (var key in imports) {
+    if (key.endsWith("/") && specifier.startsWith(key) && key.length > best.length) best = key;
+  }
+  return best ? imports[best] + specifier.slice(best.length) : null;
+}
 function meta(address, link) {
   var file = fileUrl(link);
   return {
@@ -29,10 +40,16 @@ function meta(address, link) {
     // An absolute address, as a browser answers: the saved file's, or the
     // one the original would have read.
     resolve: function (specifier) {
+      specifier = String(specifier);
       var entry = find(specifier, address, file);
       if (entry) return entry.file;
-      var url = tryUrl(specifier, address);
-      return url ? url.href : String(specifier);
+      if (!isAddress(specifier)) {
+        var target = mapped(specifier);
+        if (target === null) throw new TypeError("Failed to resolve module specifier \"" + specifier + "\"");
+        entry = find(target, target, file);
+        return entry ? entry.file : new URL(target).href;
+      }
+      return new URL(specifier, address).href;
     }
   };
 }
@@ -78,7 +95,7 @@ Element.prototype.setAttribute = function (name, value) {
 }  // namespace
 
 std::string ModuleShimScript(const std::vector<InlinedModule>& modules, const std::vector<ShimFile>& files,
-                             const Text& pageFile, const Text& pageAddress) {
+                             const ImportEntries& pageImports, const Text& pageFile, const Text& pageAddress) {
   std::string script = "<script>(function () {\nvar saved = {";
   bool first = true;
   // address: [the map's key or the file's link, whether a module, the file's link]
@@ -98,7 +115,11 @@ std::string ModuleShimScript(const std::vector<InlinedModule>& modules, const st
     script += (i == 0 ? "" : ",") + std::string("\n[") + JsonString(modules[i].key) + ", " +
               JsonString(modules[i].address.view()) + ", " + JsonString(modules[i].linkFromPage.view()) + "]";
   }
-  script += "];\nvar pageFile = " + JsonString(pageFile.view()) + ";\nvar pageAddress = " +
+  script += "];\nvar imports = {";
+  for (std::size_t i = 0; i < pageImports.size(); ++i) {
+    script += (i == 0 ? "\n" : ",\n") + JsonString(pageImports[i].first) + ": " + JsonString(pageImports[i].second);
+  }
+  script += "};\nvar pageFile = " + JsonString(pageFile.view()) + ";\nvar pageAddress = " +
             JsonString(pageAddress.view()) + ";";
   script += kShimBody;
   return script + "</script>\n";
