@@ -55,6 +55,15 @@ std::string PercentEncoded(std::string_view bytes, const Picks& encoded) {
   return out;
 }
 
+// A data: address of the module `code`.
+std::string ModuleDataUrl(std::string_view code) {
+  // Everything but letters, digits and "-_.~" encoded: the address is then
+  // safe in an attribute of any quote and in a string of JavaScript.
+  return "data:text/javascript," + PercentEncoded(code, [](unsigned char byte) {
+           return !ascii::IsAlnum(static_cast<char>(byte)) && byte != '-' && byte != '_' && byte != '.' && byte != '~';
+         });
+}
+
 PageBase BaseOf(const Text& address) { return PageBaseFor(DeriveSiteRoot(address), address); }
 
 // `notInlined`: keys of saved modules that are no data: address (code the
@@ -138,14 +147,6 @@ const AddressOutcome* SavedModuleFor(std::string_view specifier, const PageBase&
   const auto found = record.outcomes.find(key);
   if (found == record.outcomes.end() || !found->second.saved) return nullptr;
   return &found->second;
-}
-
-std::string ModuleDataUrl(std::string_view code) {
-  // Everything but letters, digits and "-_.~" encoded: the address is then
-  // safe in an attribute of any quote and in a string of JavaScript.
-  return "data:text/javascript," + PercentEncoded(code, [](unsigned char byte) {
-           return !ascii::IsAlnum(static_cast<char>(byte)) && byte != '-' && byte != '_' && byte != '.' && byte != '~';
-         });
 }
 
 std::string ImporterDataUrl(const std::string& key) { return ModuleDataUrl("import " + JsonString(key) + ";"); }
