@@ -8,7 +8,8 @@
 // block; a bar at the top turns green once every module has drawn, and every
 // failed load draws a red mark. A hostile module site, whose strings are
 // shaped to break out of their quotes, runs no code in either copy that the
-// original did not run.
+// original did not run. A module named by two tags runs once, and a lazy
+// module imported by the address import.meta.resolve() answers draws.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -234,6 +235,57 @@ TEST(HostileModuleStrings, NoCodeRunsInTheCopyThatDidNotRunInTheOriginal) {
       RenderPage(server.BaseUrl(Host::Site) + "/index.html", {dir.path() + "/browser-plain", false, {}});
   ASSERT_TRUE(served.rendered) << served.browserLog;
   EXPECT_TRUE(AllModulesDrew(served)) << "plain copy served over HTTP: " << StatusColour(served.screenshot);
+}
+
+// One module named by two module scripts, which must run once, and a lazy
+// module found the way bundlers' preload helpers find it: the address that
+// import.meta.resolve() answers must be one `new URL` accepts, and importing
+// it must run the module. Green when main ran once and lazy drew once, each
+// from an absolute address.
+const std::vector<std::pair<std::string, std::string>> kResolvingSite = {
+    {"index.html",
+     "<!doctype html><html><head><style>html,body{margin:0;background:#fff}</style></head><body>\n"
+     "<div id=\"bar\" style=\"height:30px;background:#888\"></div>\n"
+     "<script type=\"module\" src=\"js/main.js\"></script>\n"
+     "<script type=\"module\" async src=\"js/main.js\"></script>\n"
+     "<script>setTimeout(function () {\n"
+     "  document.getElementById(\"bar\").style.background =\n"
+     "      window.__mainRuns === 1 && window.__drawn === 2 ? \"rgb(0,170,0)\" : \"rgb(255,0,0)\";\n"
+     "}, 1500);</script>\n"
+     "</body></html>\n"},
+    {"js/main.js",
+     "window.__mainRuns = (window.__mainRuns || 0) + 1;\n"
+     "const preload = new URL(import.meta.resolve('./lazy.js'));\n"
+     "const lazy = await import('./lazy.js');\n"
+     "lazy.draw(preload);\n"
+     "const again = await import(import.meta.resolve('./lazy.js'));\n"
+     "again.draw(new URL(import.meta.resolve('./lazy.js')));\n"},
+    {"js/lazy.js",
+     "export function draw(url) {\n"
+     "  if (/lazy\\.js$/.test(url.pathname)) window.__drawn = (window.__drawn || 0) + 1;\n"
+     "}\n"},
+};
+
+TEST(ModulesFoundByResolve, RunOnceFromDiskWhenNamedTwiceAndImportedByTheirResolvedAddress) {
+  TempDir dir;
+  for (const auto& [path, body] : kResolvingSite) dir.Write("site/www/" + path, body);
+  FixtureSite site(dir.path() + "/site");
+  const std::string pageUrl = site.BaseUrl(Host::Site) + "/index.html";
+  const std::string inlined = dir.path() + "/inlined";
+  const ProgramRun run = CopyWithCli(site, pageUrl, inlined + "/index.html", dir.path() + "/home", dir.path());
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("模块内联：2 个模块"), std::string::npos) << run.out;
+
+  if (!IsRunnable(kChromiumPath)) GTEST_SKIP() << kChromiumPath << " is not installed";
+  if (!IsRunnable("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  RenderRunningOriginal(pageUrl, dir.path() + "/browser-original", false);
+  if (::testing::Test::HasFailure()) return;
+
+  site.Stop();
+  const PageRender opened = RenderPage("file://" + inlined + "/index.html", {dir.path() + "/browser-copy", false, {}});
+  ASSERT_TRUE(opened.rendered) << opened.browserLog;
+  EXPECT_TRUE(AllModulesDrew(opened)) << StatusColour(opened.screenshot) << opened.browserLog;
+  EXPECT_EQ(opened.pageRequests, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
 #include "grab/rewrite/rewrite.h"
+#include "grab/run/run.h"
 #include "grab/run/status_texts.h"
 #include "grab/scan/html_scanner.h"
 #include "grab/scan/js_string.h"
@@ -95,6 +96,16 @@ ImportEntries PageImportEntries(const LinkEdits& links, const PageModuleParts& p
   return entries;
 }
 
+// The map key that the browser reads as the address of a saved file: its link
+// from the page made a path ("./" before a bare link), read against the page.
+std::string FileAddressKey(const Text& link) {
+  const std::string_view path = link.view();
+  if (path.starts_with('/') || path.starts_with("./") || path.starts_with("../") || BeginsWithScheme(path)) {
+    return std::string(path);
+  }
+  return "./" + std::string(path);
+}
+
 std::vector<ShimFile> ShimFiles(const RunRecord& record) {
   std::vector<ShimFile> files;
   for (const ModuleFileString& file : record.modules.files) {
@@ -146,17 +157,26 @@ std::vector<Edit> ModuleEdits(std::string_view bytes, const LinkEdits& links, co
   if (inlining && parts.insertAt) {
     ImportEntries entries = pageEntries;
     for (const InlinedModule& module : inlined) entries.emplace_back(module.key, module.dataUrl);
+    // import.meta.resolve() answers a saved file's address; importing that
+    // address reaches the same module through the map.
+    for (const InlinedModule& module : inlined) {
+      entries.emplace_back(FileAddressKey(module.linkFromPage), ForwarderDataUrl(module.key));
+    }
     // Built in place: the map holds every module's data: address.
-    std::string inserted = ModuleShimScript(inlined, ShimFiles(record), FileNameOf(page.path), page.address);
+    std::string inserted = ModuleShimScript(inlined, ShimFiles(record), record.modules.pageImports,
+                                              FileNameOf(page.path), page.address);
     const std::string map = ImportMapJson(entries);
     inserted.reserve(inserted.size() + map.size() + 64);
     inserted.append("<script type=\"importmap\">").append(map).append("</script>\n");
     edits.push_back({{*parts.insertAt, *parts.insertAt}, std::move(inserted)});
     for (const Span& element : parts.importMapElements) edits.push_back({element, ""});
+    // A module script's src is fetched as an address, never through the map:
+    // each one loads a small data: module that imports the map's key, so the
+    // module's code is in the page once however many tags name it.
     for (const Span& value : parts.moduleAddresses) {
       const std::string link(SplitFragment(CleanedValue(links.TextOf(value))).address);
       if (const auto module = table.byLink.find(link); module != table.byLink.end()) {
-        edits.push_back({value, module->second->dataUrl});
+        edits.push_back({value, ImporterDataUrl(module->second->key)});
       }
     }
   } else if (mapChanged) {
@@ -168,10 +188,13 @@ std::vector<Edit> ModuleEdits(std::string_view bytes, const LinkEdits& links, co
   return edits;
 }
 
-// "<path> 模块未内联（…）" for a page that could not be written with its module edits.
-void ReportNotInlined(RunControls& controls, const Text& path, EditOutcome outcome) {
-  const char* reason = outcome == EditOutcome::TooLarge ? status::kOverSizeLimit : status::kCannotWrite;
+// "<path> 模块未内联（<reason>）" for a page that is written with its links alone.
+void ReportNotInlined(RunControls& controls, const Text& path, const char* reason) {
   AppendStatus(controls, ConcatText(path, status::kModulesNotInlined, reason, status::kClose));
+}
+
+const char* NotWrittenReason(EditOutcome outcome) {
+  return outcome == EditOutcome::TooLarge ? status::kOverSizeLimit : status::kCannotWrite;
 }
 
 }  // namespace
@@ -208,15 +231,20 @@ bool WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageB
   LinkEdits links(page, pageBytes, record);
   const std::vector<Edit> edits = ModuleEdits(pageBytes, links, page, record, inlined, table, inlining);
   const long long growth = Growth(edits, links);
-  const EditOutcome written = links.Write(edits, maxBytes);
+  // What the module edits add is written as any saved file is: within the
+  // run's byte budget, or not at all.
+  const bool withinBudget = growth <= 0 || !PastBudget(run, static_cast<std::uint64_t>(growth));
+  const EditOutcome written = withinBudget ? links.Write(edits, maxBytes) : EditOutcome::Unchanged;
   if (edits.empty()) {
     allWritten = ReportLinkRewrite(controls, page.path, written) && allWritten;
-  } else if (written == EditOutcome::TooLarge || written == EditOutcome::Failed) {
+  } else if (!withinBudget || written == EditOutcome::TooLarge || written == EditOutcome::Failed) {
     // The page keeps its links at least.
     allWritten =
         ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write({}, maxBytes)) && allWritten;
-    ReportNotInlined(controls, page.path, written);
+    ReportNotInlined(controls, page.path, withinBudget ? NotWrittenReason(written) : status::kOverRunBudget);
     inlining = false;
+  } else if (growth > 0) {
+    run.record.RecordPageGrowth(static_cast<std::uint64_t>(growth));
   }
   if (inlining && record.modules.pageParts.insertAt) {
     AppendStatus(controls, ConcatText(ConcatText(status::kModulesInlined,

@@ -10,6 +10,7 @@
 #include "grab/rewrite/rewrite.h"
 #include "grab/scan/js_string.h"
 #include "primitives/files/files.h"
+#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {
@@ -34,6 +35,33 @@ std::string Applied(std::string_view code, std::vector<Edit> edits) {
   }
   out.append(code.substr(reached));
   return out;
+}
+
+// `bytes` with each byte `encoded` picks written as %XX.
+template <typename Picks>
+std::string PercentEncoded(std::string_view bytes, const Picks& encoded) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (encoded(byte)) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A data: address of the module `code`.
+std::string ModuleDataUrl(std::string_view code) {
+  // Everything but letters, digits and "-_.~" encoded: the address is then
+  // safe in an attribute of any quote and in a string of JavaScript.
+  return "data:text/javascript," + PercentEncoded(code, [](unsigned char byte) {
+           return !ascii::IsAlnum(static_cast<char>(byte)) && byte != '-' && byte != '_' && byte != '.' && byte != '~';
+         });
 }
 
 PageBase BaseOf(const Text& address) { return PageBaseFor(DeriveSiteRoot(address), address); }
@@ -103,18 +131,9 @@ void FileStringEdits(std::string_view code, std::size_t index, const std::vector
 std::string ModuleKey(const AddressOutcome& outcome) {
   // ASCII only: the page's map and the data: modules may be read in different
   // charsets, and a key must be the same text in both.
-  std::string key;
-  for (const char c : outcome.linkFromPage.view()) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 || byte <= 0x20 || c == '%') {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      key += '%';
-      key += kHex[byte >> 4];
-      key += kHex[byte & 15];
-    } else {
-      key += c;
-    }
-  }
+  std::string key = PercentEncoded(outcome.linkFromPage.view(), [](unsigned char byte) {
+    return byte >= 0x80 || byte <= 0x20 || byte == '%';
+  });
   // A key must stay a bare specifier: never read as a path or an address.
   if (key.starts_with('/') || key.starts_with('.') || BeginsWithScheme(key)) key = "module/" + key;
   return key;
@@ -128,6 +147,14 @@ const AddressOutcome* SavedModuleFor(std::string_view specifier, const PageBase&
   const auto found = record.outcomes.find(key);
   if (found == record.outcomes.end() || !found->second.saved) return nullptr;
   return &found->second;
+}
+
+std::string ImporterDataUrl(const std::string& key) { return ModuleDataUrl("import " + JsonString(key) + ";"); }
+
+std::string ForwarderDataUrl(const std::string& key) {
+  const std::string specifier = JsonString(key);
+  return ModuleDataUrl("export * from " + specifier + "; import * as all from " + specifier +
+                       "; export default all.default;");
 }
 
 std::string ImportMetaFor(const std::string& key) { return "globalThis.__lumivexMeta[" + JsonString(key) + "]"; }

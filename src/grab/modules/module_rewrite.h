@@ -46,6 +46,18 @@ RewrittenModules RewriteSavedModules(RunControls& controls, const RunRecord& rec
 // import map.
 std::string ImportMetaFor(const std::string& key);
 
+// A data: module whose only code is `import "<key>";`: what a module script or
+// preload of a saved module loads in the copy. The module itself then comes
+// through the import map, so however many elements name it, its code is in
+// the page once and runs once.
+std::string ImporterDataUrl(const std::string& key);
+
+// A data: module that gives what the module of `key` exports (its default
+// too, undefined where it has none): what the map gives for the address of a
+// module's saved file, so that `import(import.meta.resolve(x))` of a saved
+// module runs the module of the map.
+std::string ForwarderDataUrl(const std::string& key);
+
 // `bytes` in base64.
 std::string Base64(std::string_view bytes);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "grab/modules/import_map.h"
 #include "grab/modules/module_rewrite.h"
 
 namespace lumivex {
@@ -20,13 +21,16 @@ struct ShimFile {
 // module ("" for the page's own inline module scripts) to an object whose
 // `url` is the module's saved file (made absolute against the page) and whose
 // `resolve(specifier)` reads the specifier against the module's original
-// address and answers the key of a saved module, the saved file of any other
-// saved address, and the absolute address of anything else. It also keeps
+// address, a bare one through `pageImports` (the page's own import map, with
+// absolute addresses), and answers an absolute address, as a browser does:
+// the saved file's (made absolute against the page) for a saved address,
+// module or not, the address the original would read for anything else, and
+// a TypeError for a bare specifier no map entry names. It also keeps
 // `crossOrigin` off <link> and <script> elements, points the href and src
 // that code gives them at saved files where it names one (a module script at
 // a small data: module that imports the saved module's key), and drops the
 // modulepreload links that code makes (every saved module is in the map).
 std::string ModuleShimScript(const std::vector<InlinedModule>& modules, const std::vector<ShimFile>& files,
-                             const Text& pageFile, const Text& pageAddress);
+                             const ImportEntries& pageImports, const Text& pageFile, const Text& pageAddress);
 
 }  // namespace lumivex

@@ -66,6 +66,8 @@ class RunRecord {
   // `reference` as the log shows it.
   void RecordSaved(const std::string& key, const Text& reference, std::uint64_t bytes,
                    const Text& dataFolderName, const Text& localName);
+  // The page grew by `bytes` when it was written again (module code put in it).
+  void RecordPageGrowth(std::uint64_t bytes) { bytesSaved_ += bytes; }
   // A saved file that is a stylesheet is listed once more, with the stylesheets.
   void RecordStylesheetSaved(const Text& reference, SavedDocument stylesheet);
   // A fetch that failed: counted, and listed with its reason after the summary.

@@ -64,10 +64,11 @@ inline constexpr const char* kSecondsThen = " 秒，";
 inline constexpr const char* kNotFetched = "未下载 ";
 inline constexpr const char* kFiles = " 个文件";
 
-// "<path> 链接未改写（…）" and "<path> 模块未内联（…）", with the two reasons.
+// "<path> 链接未改写（…）" and "<path> 模块未内联（…）", with their reasons.
 inline constexpr const char* kLinksNotRewritten = " 链接未改写（";
 inline constexpr const char* kModulesNotInlined = " 模块未内联（";
 inline constexpr const char* kOverSizeLimit = "改写后超过大小上限";
+inline constexpr const char* kOverRunBudget = "超过下载总量上限";
 
 // "模块内联：N 个模块写入网页的导入映射，网页增大 B 字节".
 inline constexpr const char* kModulesInlined = "模块内联：";

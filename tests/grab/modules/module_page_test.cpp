@@ -180,14 +180,18 @@ TEST_F(ModulePageTest, InlinesEveryModuleIntoOneImportMapBeforeTheFirstModuleScr
   EXPECT_EQ(Base64Decoded(modules["copydata/jsdep.js"].substr(28)),
             "import \"copydata/jsmain.js\";\nexport const d = 1;\n");
 
-  // Module scripts and preloads load the same data: address as the map's.
-  EXPECT_NE(page.find("src=\"" + modules["copydata/jsmain.js"] + "\""), std::string::npos);
-  EXPECT_NE(page.find("href=" + modules["copydata/jsdep.js"] + ">"), std::string::npos);
+  // Module scripts and preloads load a data: module importing the map's key:
+  // each module's code is in the page once, in the map.
+  EXPECT_NE(page.find("src=\"" + ImporterDataUrl("copydata/jsmain.js") + "\""), std::string::npos) << page;
+  EXPECT_NE(page.find("href=" + ImporterDataUrl("copydata/jsdep.js") + ">"), std::string::npos) << page;
+  EXPECT_EQ(page.find(modules["copydata/jsdep.js"]), page.rfind(modules["copydata/jsdep.js"]));
+  // The address import.meta.resolve() answers for a saved module reaches it through the map.
+  EXPECT_EQ(modules["./copydata/jsmain.js"], ForwarderDataUrl("copydata/jsmain.js"));
   EXPECT_NE(page.find("import \"copydata/jsdep.js\"; import o from \"copydata/jsinline-only.js\"; "
                       "o(globalThis.__lumivexMeta[\"\"].url);"),
             std::string::npos)
       << page;
-  EXPECT_NE(page.find("\"" + server.Url("/app/img/bg.png") + "\": [\"copydata/imgbg.png\", 0]"), std::string::npos);
+  EXPECT_NE(page.find("\"" + server.Url("/app/img/bg.png") + "\": [\"copydata/imgbg.png\", 0, \"copydata/imgbg.png\"]"), std::string::npos);
   EXPECT_NE(Status().find("模块内联：5 个模块写入网页的导入映射，网页增大 "), std::string::npos) << Status();
   // The saved files still serve a copy over HTTP.
   EXPECT_EQ(Saved("jsdep.js"), "import \"./jsmain.js\";\nexport const d = 1;\n");
@@ -249,8 +253,10 @@ TEST_F(ModulePageTest, KeepsCodeItCannotReadAsAPlainFileAndSaysSo) {
 }
 
 TEST_F(ModulePageTest, AGraphPastTheRunBudgetPointsAtTheWebAndIsReported) {
+  // dep.js alone is past the budget; what is left of it holds the page's module code.
+  server.Serve("/app/js/dep.js", "export const d = 1;\n" + std::string(64 * 1024, '\n'), "text/javascript");
   RunOptions options = test::QuickRunOptions();
-  options.runByteBudget = kSite.at("/app/page.html").size() + kSite.at("/app/js/main.js").size();
+  options.runByteBudget = kSite.at("/app/page.html").size() + kSite.at("/app/js/main.js").size() + 20 * 1024;
   JobState job;
   RunGrab(controls, job, options);
   EXPECT_NE(Status().find("未保存的模块 4 处"), std::string::npos) << Status();
@@ -261,6 +267,53 @@ TEST_F(ModulePageTest, AGraphPastTheRunBudgetPointsAtTheWebAndIsReported) {
   const std::size_t begin = page.find("base64,", data) + 7;
   const std::string main = Base64Decoded(page.substr(begin, page.find('"', begin) - begin));
   EXPECT_NE(main.find("from \"" + server.Url("/app/js/dep.js") + "\""), std::string::npos) << main;
+}
+
+// One large module named by 150 module scripts: inlined, its code is in the
+// page once; past the run's byte budget with it, the page keeps plain links.
+TEST_F(ModulePageTest, AModuleNamedByManyTagsIsInlinedOnceAndOnlyWithinTheRunBudget) {
+  const std::string module = "export const big = 1;\n// " + std::string(64 * 1024, 'x') + "\n";
+  std::string body = "<html><body>\n";
+  for (int i = 0; i < 150; ++i) body += "<script type=\"module\" src=\"js/big.js\"></script>\n";
+  body += "</body></html>";
+  server.Serve("/app/page.html", body, "text/html");
+  server.Serve("/app/js/big.js", module, "text/javascript");
+  const std::size_t encoded = (module.size() + 2) / 3 * 4;
+
+  struct Case {
+    const char* name;
+    std::uint64_t budget;
+    bool inlined;
+  };
+  const Case cases[] = {
+      {"within the budget", std::uint64_t{1} << 30, true},
+      // The page and the module fit; the module's data: address on top does not.
+      {"past the budget", body.size() + module.size() + module.size() / 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryControls run(Text(server.Url("/app/page.html").c_str()), Text(mainPage.c_str()));
+    RunOptions options = test::QuickRunOptions();
+    options.runByteBudget = c.budget;
+    JobState job;
+    EXPECT_EQ(RunGrab(run, job, options).failures, 0);
+    const std::string status = run.StatusText().str();
+    const std::string page = ReadFileContents(mainPage);
+    EXPECT_EQ(Saved("jsbig.js"), module);
+    if (c.inlined) {
+      EXPECT_NE(status.find("模块内联：1 个模块写入网页的导入映射"), std::string::npos) << status;
+      const std::size_t data = page.find("data:text/javascript;base64,");
+      ASSERT_NE(data, std::string::npos);
+      EXPECT_EQ(page.find("data:text/javascript;base64,", data + 1), std::string::npos) << "the module's code once";
+      EXPECT_LT(page.size(), encoded + 150 * 200 + 16 * 1024);
+    } else {
+      EXPECT_NE(status.find(mainPage + " 模块未内联（超过下载总量上限）"), std::string::npos) << status;
+      EXPECT_EQ(status.find("模块内联："), std::string::npos) << status;
+      EXPECT_EQ(page.find("data:text/javascript"), std::string::npos);
+      EXPECT_NE(page.find("<script type=\"module\" src=\"copydata/jsbig.js\">"), std::string::npos);
+      EXPECT_LT(page.size(), body.size() + 150 * 16);
+    }
+  }
 }
 
 TEST_F(ModulePageTest, AClassicScriptThatAModuleImportsIsReadAsAModuleToo) {
