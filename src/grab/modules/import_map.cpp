@@ -109,12 +109,19 @@ ImportEntries ReadImportMap(std::string_view json) {
 }
 
 std::string ImportMapJson(const ImportEntries& entries) {
-  std::string json = "{\"imports\":{";
+  std::size_t size = 16;
+  for (const auto& [specifier, address] : entries) size += specifier.size() + address.size() + 8;
+  std::string json;
+  json.reserve(size);
+  json += "{\"imports\":{";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) json += ",\n";
-    json += JsonString(entries[i].first) + ":" + JsonString(entries[i].second);
+    AppendJsonString(entries[i].first, json);
+    json += ':';
+    AppendJsonString(entries[i].second, json);
   }
-  return json + "}}";
+  json += "}}";
+  return json;
 }
 
 }  // namespace lumivex
