@@ -144,13 +144,13 @@ std::vector<Edit> ModuleEdits(std::string_view bytes, const LinkEdits& links, co
   bool mapChanged = false;
   const ImportEntries pageEntries = PageImportEntries(links, parts, table, inlining, mapChanged);
   if (inlining && parts.insertAt) {
-    ImportEntries entries = pageEntries;
+    ImportEntryViews entries(pageEntries.begin(), pageEntries.end());
     for (const InlinedModule& module : inlined) entries.emplace_back(module.key, module.dataUrl);
     // Built in place: the map holds every module's data: address.
     std::string inserted = ModuleShimScript(inlined, ShimFiles(record), FileNameOf(page.path), page.address);
-    const std::string map = ImportMapJson(entries);
-    inserted.reserve(inserted.size() + map.size() + 64);
-    inserted.append("<script type=\"importmap\">").append(map).append("</script>\n");
+    inserted.append("<script type=\"importmap\">");
+    AppendImportMapJson(entries, inserted);
+    inserted.append("</script>\n");
     edits.push_back({{*parts.insertAt, *parts.insertAt}, std::move(inserted)});
     for (const Span& element : parts.importMapElements) edits.push_back({element, ""});
     for (const Span& value : parts.moduleAddresses) {

@@ -132,11 +132,12 @@ const AddressOutcome* SavedModuleFor(std::string_view specifier, const PageBase&
 
 std::string ImportMetaFor(const std::string& key) { return "globalThis.__lumivexMeta[" + JsonString(key) + "]"; }
 
-std::string Base64(std::string_view bytes) {
+void AppendBase64(std::string_view bytes, std::string& out) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   // Sized once and filled by index: a megabyte module goes through here.
-  std::string out((bytes.size() + 2) / 3 * 4, '=');
-  char* to = out.data();
+  const std::size_t from = out.size();
+  out.resize(from + (bytes.size() + 2) / 3 * 4, '=');
+  char* to = out.data() + from;
   const auto byteAt = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
@@ -153,7 +154,6 @@ std::string Base64(std::string_view bytes) {
     *to++ = kDigits[(v >> 12) & 63];
     if (i + 1 < bytes.size()) *to = kDigits[(v >> 6) & 63];  // otherwise the '=' stays
   }
-  return out;
 }
 
 RewrittenModules RewriteSavedModules(RunControls& controls, const RunRecord& record, const PageBase& page,
@@ -184,8 +184,9 @@ RewrittenModules RewriteSavedModules(RunControls& controls, const RunRecord& rec
       std::vector<Edit> dataEdits = edits.inlined;
       const std::string key = ModuleKey(outcome->second);
       for (const Span& meta : module.scan.importMeta) dataEdits.push_back({meta, ImportMetaFor(key)});
-      inlined.push_back({key, "data:text/javascript;base64," + Base64(Applied(code, std::move(dataEdits))),
-                         outcome->second.linkFromPage, module.url, module.address});
+      std::string dataUrl = "data:text/javascript;base64,";
+      AppendBase64(Applied(code, std::move(dataEdits)), dataUrl);
+      inlined.push_back({key, std::move(dataUrl), outcome->second.linkFromPage, module.url, module.address});
     }
     if (edits.file.empty()) continue;
     if (!ReportLinkRewrite(controls, module.path, WriteWithEdits(module.path, code, std::move(edits.file), maxBytes))) {

@@ -46,7 +46,7 @@ RewrittenModules RewriteSavedModules(RunControls& controls, const RunRecord& rec
 // import map.
 std::string ImportMetaFor(const std::string& key);
 
-// `bytes` in base64.
-std::string Base64(std::string_view bytes);
+// `bytes` in base64, written at the end of `out`.
+void AppendBase64(std::string_view bytes, std::string& out);
 
 }  // namespace lumivex
