@@ -29,6 +29,7 @@ bool IsNameStart(unsigned char c) {
 }
 bool IsNamePart(unsigned char c) { return IsNameStart(c) || ascii::IsDigit(static_cast<char>(c)); }
 bool IsDigit(unsigned char c) { return ascii::IsDigit(static_cast<char>(c)); }
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // Keywords after which an expression starts: a "/" there opens a regular expression.
 bool KeywordBeforeExpression(std::string_view name) {
@@ -74,8 +75,9 @@ class Lexer {
 
   void Step() {
     const unsigned char c = static_cast<unsigned char>(code_[at_]);
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-      ++at_;
+    if (IsSpace(c)) {
+      // A run of white space at once: indentation is much of most code.
+      while (at_ < code_.size() && IsSpace(static_cast<unsigned char>(code_[at_]))) ++at_;
     } else if (c == '/' && Next() == '/') {
       const std::size_t end = code_.find_first_of("\n\r", at_);
       at_ = end == std::string_view::npos ? code_.size() : end;
