@@ -56,14 +56,14 @@ class Lexer {
       const std::size_t end = code_.find_first_of("\n\r");
       at_ = end == std::string_view::npos ? code_.size() : end;
     }
-    // Code holds about one token in four bytes: room for most of them at
-    // once spares copying the list as it grows (untouched room costs no
-    // memory of its own).
     // Past 4 GiB the offsets would not fit: such code is not read.
     if (code_.size() > std::numeric_limits<std::uint32_t>::max()) {
       complete = false;
       return {};
     }
+    // Code holds about one token in four bytes: room for most of them at
+    // once spares copying the list as it grows (untouched room costs no
+    // memory of its own).
     tokens_.reserve(code_.size() / 3 + 16);
     while (at_ < code_.size()) Step();
     complete = complete_ && braces_.empty() && parens_.empty();
@@ -111,7 +111,9 @@ class Lexer {
 
   char Next() const { return at_ + 1 < code_.size() ? code_[at_ + 1] : '\0'; }
 
-  void Push(Kind kind, std::size_t begin, std::size_t end) { tokens_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end), kind}); }
+  void Push(Kind kind, std::size_t begin, std::size_t end) {
+    tokens_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end), kind});
+  }
 
   std::string_view TextOf(const Token& token) const { return token.span().In(code_); }
 
@@ -319,7 +321,10 @@ class Reader {
   // A static import or re-export names its module by a string, never a template.
   bool IsQuotedAt(std::size_t i) const { return i < tokens_.size() && tokens_[i].kind == Kind::String; }
   bool Property(std::size_t i) const { return i > 0 && (IsPunct(i - 1, ".") || IsPunct(i - 1, "?.")); }
-  Span Inside(std::size_t i) const { return {tokens_[i].begin + 1, tokens_[i].end - 1}; }
+  Span Inside(std::size_t i) const {
+    const Span token = tokens_[i].span();
+    return {token.begin + 1, token.end - 1};
+  }
   char QuoteAt(std::size_t i) const { return code_[tokens_[i].begin]; }
 
   // `import . meta` starting at i.
