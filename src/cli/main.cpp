@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "cli/cli_args.h"
@@ -26,6 +27,18 @@ int UsageError(const std::string& message) {
 int CannotSave(const std::string& message) {
   std::fprintf(stderr, "lumivex-cli: %s\n", message.c_str());
   return cli::kExitPageNotSaved;
+}
+
+// A run holds texts of a megabyte and more (a module, its base64, the page
+// with it inlined) that come and go one after another. By default the C
+// library maps each such block fresh from the system and unmaps it when
+// freed, so every one of them costs a page fault per 4 KB; kept in the heap
+// for reuse they cost that once. The process ends with the run, so what the
+// heap keeps is never held for long.
+void KeepLargeBlocksForReuse() {
+  constexpr int kLargestMappedAlone = 32 << 20;  // the most the C library accepts
+  ::mallopt(M_MMAP_THRESHOLD, kLargestMappedAlone);
+  ::mallopt(M_TRIM_THRESHOLD, 2 * kLargestMappedAlone);
 }
 
 int CopyPage(const cli::CliArgs& args) {
@@ -80,5 +93,6 @@ int main(int argc, char** argv) {
     std::printf("%s\n", cli::VersionText().c_str());
     return cli::kExitAllSaved;
   }
+  KeepLargeBlocksForReuse();
   return CopyPage(*parsed.args);
 }

@@ -108,13 +108,24 @@ ImportEntries ReadImportMap(std::string_view json) {
   return entries;
 }
 
-std::string ImportMapJson(const ImportEntries& entries) {
-  std::string json = "{\"imports\":{";
+void AppendImportMapJson(const ImportEntryViews& entries, std::string& out) {
+  std::size_t size = out.size() + 16;
+  for (const auto& [specifier, address] : entries) size += specifier.size() + address.size() + 8;
+  out.reserve(size);
+  out += "{\"imports\":{";
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) json += ",\n";
-    json += JsonString(entries[i].first) + ":" + JsonString(entries[i].second);
+    if (i > 0) out += ",\n";
+    AppendJsonString(entries[i].first, out);
+    out += ':';
+    AppendJsonString(entries[i].second, out);
   }
-  return json + "}}";
+  out += "}}";
+}
+
+std::string ImportMapJson(const ImportEntries& entries) {
+  std::string json;
+  AppendImportMapJson(ImportEntryViews(entries.begin(), entries.end()), json);
+  return json;
 }
 
 }  // namespace lumivex

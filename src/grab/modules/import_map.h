@@ -18,4 +18,9 @@ ImportEntries ReadImportMap(std::string_view json);
 // <script> element (each string written by JsonString).
 std::string ImportMapJson(const ImportEntries& entries);
 
+// The same for entries that point into strings kept elsewhere (megabyte
+// data: addresses are not copied for it), written at the end of `out`.
+using ImportEntryViews = std::vector<std::pair<std::string_view, std::string_view>>;
+void AppendImportMapJson(const ImportEntryViews& entries, std::string& out);
+
 }  // namespace lumivex

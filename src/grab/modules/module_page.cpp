@@ -155,19 +155,23 @@ std::vector<Edit> ModuleEdits(std::string_view bytes, const LinkEdits& links, co
   bool mapChanged = false;
   const ImportEntries pageEntries = PageImportEntries(links, parts, table, inlining, mapChanged);
   if (inlining && parts.insertAt) {
-    ImportEntries entries = pageEntries;
-    for (const InlinedModule& module : inlined) entries.emplace_back(module.key, module.dataUrl);
     // import.meta.resolve() answers a saved file's address; importing that
-    // address reaches the same module through the map.
+    // address reaches the same module through the map. The map reads these
+    // entries as views, so they are held here until it is written.
+    ImportEntries forwarders;
+    forwarders.reserve(inlined.size());
     for (const InlinedModule& module : inlined) {
-      entries.emplace_back(FileAddressKey(module.linkFromPage), ForwarderDataUrl(module.key));
+      forwarders.emplace_back(FileAddressKey(module.linkFromPage), ForwarderDataUrl(module.key));
     }
+    ImportEntryViews entries(pageEntries.begin(), pageEntries.end());
+    for (const InlinedModule& module : inlined) entries.emplace_back(module.key, module.dataUrl);
+    entries.insert(entries.end(), forwarders.begin(), forwarders.end());
     // Built in place: the map holds every module's data: address.
     std::string inserted = ModuleShimScript(inlined, ShimFiles(record), record.modules.pageImports,
                                               FileNameOf(page.path), page.address);
-    const std::string map = ImportMapJson(entries);
-    inserted.reserve(inserted.size() + map.size() + 64);
-    inserted.append("<script type=\"importmap\">").append(map).append("</script>\n");
+    inserted.append("<script type=\"importmap\">");
+    AppendImportMapJson(entries, inserted);
+    inserted.append("</script>\n");
     edits.push_back({{*parts.insertAt, *parts.insertAt}, std::move(inserted)});
     for (const Span& element : parts.importMapElements) edits.push_back({element, ""});
     // A module script's src is fetched as an address, never through the map:

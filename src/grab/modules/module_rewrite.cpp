@@ -159,28 +159,28 @@ std::string ForwarderDataUrl(const std::string& key) {
 
 std::string ImportMetaFor(const std::string& key) { return "globalThis.__lumivexMeta[" + JsonString(key) + "]"; }
 
-std::string Base64(std::string_view bytes) {
+void AppendBase64(std::string_view bytes, std::string& out) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  // Sized once and filled by index: a megabyte module goes through here.
+  const std::size_t from = out.size();
+  out.resize(from + (bytes.size() + 2) / 3 * 4, '=');
+  char* to = out.data() + from;
+  const auto byteAt = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += kDigits[v >> 18];
-    out += kDigits[(v >> 12) & 63];
-    out += kDigits[(v >> 6) & 63];
-    out += kDigits[v & 63];
+    const unsigned v = (byteAt(i) << 16) | (byteAt(i + 1) << 8) | byteAt(i + 2);
+    *to++ = kDigits[v >> 18];
+    *to++ = kDigits[(v >> 12) & 63];
+    *to++ = kDigits[(v >> 6) & 63];
+    *to++ = kDigits[v & 63];
   }
   if (i < bytes.size()) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kDigits[v >> 18];
-    out += kDigits[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
-    out += '=';
+    unsigned v = byteAt(i) << 16;
+    if (i + 1 < bytes.size()) v |= byteAt(i + 1) << 8;
+    *to++ = kDigits[v >> 18];
+    *to++ = kDigits[(v >> 12) & 63];
+    if (i + 1 < bytes.size()) *to = kDigits[(v >> 6) & 63];  // otherwise the '=' stays
   }
-  return out;
 }
 
 RewrittenModules RewriteSavedModules(RunControls& controls, const RunRecord& record, const PageBase& page,
@@ -211,8 +211,9 @@ RewrittenModules RewriteSavedModules(RunControls& controls, const RunRecord& rec
       std::vector<Edit> dataEdits = edits.inlined;
       const std::string key = ModuleKey(outcome->second);
       for (const Span& meta : module.scan.importMeta) dataEdits.push_back({meta, ImportMetaFor(key)});
-      inlined.push_back({key, "data:text/javascript;base64," + Base64(Applied(code, std::move(dataEdits))),
-                         outcome->second.linkFromPage, module.url, module.address});
+      std::string dataUrl = "data:text/javascript;base64,";
+      AppendBase64(Applied(code, std::move(dataEdits)), dataUrl);
+      inlined.push_back({key, std::move(dataUrl), outcome->second.linkFromPage, module.url, module.address});
     }
     if (edits.file.empty()) continue;
     if (!ReportLinkRewrite(controls, module.path, WriteWithEdits(module.path, code, std::move(edits.file), maxBytes))) {

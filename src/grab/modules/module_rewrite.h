@@ -58,7 +58,7 @@ std::string ImporterDataUrl(const std::string& key);
 // module runs the module of the map.
 std::string ForwarderDataUrl(const std::string& key);
 
-// `bytes` in base64.
-std::string Base64(std::string_view bytes);
+// `bytes` in base64, written at the end of `out`.
+void AppendBase64(std::string_view bytes, std::string& out);
 
 }  // namespace lumivex

@@ -165,9 +165,29 @@ std::optional<std::string> JsStringValue(std::string_view body, char quote) {
   return out;
 }
 
-std::string JsonString(std::string_view value) {
-  std::string out = "\"";
+namespace {
+
+// Whether JsonString writes `byte` as it is. 0xE2 is left out because it
+// starts U+2028 and U+2029, which are looked at whole.
+bool JsonPlainByte(unsigned char byte) {
+  return byte >= 0x20 && byte != '"' && byte != '\\' && byte != '<' && byte != '>' && byte != '&' && byte != 0xE2;
+}
+
+}  // namespace
+
+void AppendJsonString(std::string_view value, std::string& out) {
+  out.reserve(out.size() + value.size() + 2);
+  out += '"';
   for (std::size_t at = 0; at < value.size(); ++at) {
+    // Runs of bytes that need no escape go in with one copy: a module inlined
+    // as a data: address is a megabyte of them.
+    std::size_t end = at;
+    while (end < value.size() && JsonPlainByte(static_cast<unsigned char>(value[end]))) ++end;
+    if (end > at) {
+      out.append(value, at, end - at);
+      at = end;
+      if (at == value.size()) break;
+    }
     const char c = value[at];
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
@@ -181,7 +201,13 @@ std::string JsonString(std::string_view value) {
       out += c;
     }
   }
-  return out + "\"";
+  out += '"';
+}
+
+std::string JsonString(std::string_view value) {
+  std::string out;
+  AppendJsonString(value, out);
+  return out;
 }
 
 }  // namespace lumivex

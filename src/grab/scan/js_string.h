@@ -32,5 +32,7 @@ std::optional<std::string> JsStringValue(std::string_view body, char quote);
 // and safe inside a <script> element: "<", ">", "&", control bytes, U+2028
 // and U+2029 written as \uXXXX.
 std::string JsonString(std::string_view value);
+// The same written at the end of `out`.
+void AppendJsonString(std::string_view value, std::string& out);
 
 }  // namespace lumivex

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <unordered_set>
 
 #include "grab/scan/js_string.h"
@@ -12,9 +14,14 @@ namespace {
 
 using Kind = ModuleTokenKind;
 
+// Offsets held in 32 bits: a megabyte of code makes a quarter million
+// tokens, and half the memory per token is half the memory to touch.
 struct Token {
+  std::uint32_t begin;
+  std::uint32_t end;
   Kind kind;
-  Span span;
+
+  Span span() const { return {begin, end}; }
 };
 
 bool IsNameStart(unsigned char c) {
@@ -22,6 +29,7 @@ bool IsNameStart(unsigned char c) {
 }
 bool IsNamePart(unsigned char c) { return IsNameStart(c) || ascii::IsDigit(static_cast<char>(c)); }
 bool IsDigit(unsigned char c) { return ascii::IsDigit(static_cast<char>(c)); }
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // Keywords after which an expression starts: a "/" there opens a regular expression.
 bool KeywordBeforeExpression(std::string_view name) {
@@ -48,6 +56,11 @@ class Lexer {
       const std::size_t end = code_.find_first_of("\n\r");
       at_ = end == std::string_view::npos ? code_.size() : end;
     }
+    // Past 4 GiB the offsets would not fit: such code is not read.
+    if (code_.size() > std::numeric_limits<std::uint32_t>::max()) {
+      complete = false;
+      return {};
+    }
     // Code holds about one token in four bytes: room for most of them at
     // once spares copying the list as it grows (untouched room costs no
     // memory of its own).
@@ -62,8 +75,9 @@ class Lexer {
 
   void Step() {
     const unsigned char c = static_cast<unsigned char>(code_[at_]);
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-      ++at_;
+    if (IsSpace(c)) {
+      // A run of white space at once: indentation is much of most code.
+      while (at_ < code_.size() && IsSpace(static_cast<unsigned char>(code_[at_]))) ++at_;
     } else if (c == '/' && Next() == '/') {
       const std::size_t end = code_.find_first_of("\n\r", at_);
       at_ = end == std::string_view::npos ? code_.size() : end;
@@ -97,9 +111,11 @@ class Lexer {
 
   char Next() const { return at_ + 1 < code_.size() ? code_[at_ + 1] : '\0'; }
 
-  void Push(Kind kind, std::size_t begin, std::size_t end) { tokens_.push_back({kind, {begin, end}}); }
+  void Push(Kind kind, std::size_t begin, std::size_t end) {
+    tokens_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end), kind});
+  }
 
-  std::string_view TextOf(const Token& token) const { return token.span.In(code_); }
+  std::string_view TextOf(const Token& token) const { return token.span().In(code_); }
 
   bool IsPunct(const Token& token, std::string_view text) const {
     return token.kind == Kind::Punct && TextOf(token) == text;
@@ -289,7 +305,7 @@ class Reader {
 
  private:
   std::string_view TextAt(std::size_t i) const {
-    return i < tokens_.size() ? tokens_[i].span.In(code_) : std::string_view();
+    return i < tokens_.size() ? tokens_[i].span().In(code_) : std::string_view();
   }
   bool Is(std::size_t i, Kind kind, std::string_view text) const {
     return i < tokens_.size() && tokens_[i].kind == kind && TextAt(i) == text;
@@ -305,8 +321,11 @@ class Reader {
   // A static import or re-export names its module by a string, never a template.
   bool IsQuotedAt(std::size_t i) const { return i < tokens_.size() && tokens_[i].kind == Kind::String; }
   bool Property(std::size_t i) const { return i > 0 && (IsPunct(i - 1, ".") || IsPunct(i - 1, "?.")); }
-  Span Inside(std::size_t i) const { return {tokens_[i].span.begin + 1, tokens_[i].span.end - 1}; }
-  char QuoteAt(std::size_t i) const { return code_[tokens_[i].span.begin]; }
+  Span Inside(std::size_t i) const {
+    const Span token = tokens_[i].span();
+    return {token.begin + 1, token.end - 1};
+  }
+  char QuoteAt(std::size_t i) const { return code_[tokens_[i].begin]; }
 
   // `import . meta` starting at i.
   bool ImportMetaAt(std::size_t i) const { return IsName(i, "import") && IsPunct(i + 1, ".") && IsName(i + 2, "meta"); }
@@ -342,7 +361,7 @@ class Reader {
 
   void Import(std::size_t i, ModuleScan& scan) {
     if (IsPunct(i + 1, ".")) {
-      if (IsName(i + 2, "meta")) scan.importMeta.push_back({tokens_[i].span.begin, tokens_[i + 2].span.end});
+      if (IsName(i + 2, "meta")) scan.importMeta.push_back({tokens_[i].begin, tokens_[i + 2].end});
       return;
     }
     if (IsPunct(i + 1, "(")) {

@@ -492,8 +492,13 @@ TEST(ImportMapText, ReadsTheImportsAndWritesThemSafely) {
 
 TEST(Base64, EncodesEveryTail) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {std::string("\xff\x00\x80", 3), "/wCA"}};
-  for (const auto& [bytes, encoded] : cases) EXPECT_EQ(Base64(bytes), encoded);
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="}, {std::string("\xff\x00\x80", 3), "/wCA"}};
+  for (const auto& [bytes, encoded] : cases) {
+    std::string out = "data:,";
+    AppendBase64(bytes, out);
+    EXPECT_EQ(out, "data:," + encoded) << bytes;
+  }
 }
 
 }  // namespace

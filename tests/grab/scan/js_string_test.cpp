@@ -36,6 +36,8 @@ const std::vector<std::string> kHostileValues = {
     "$ $$ {} $",
     std::string("nul\0byte\x01\x1F\x7F", 13),
     "\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80 and a lone \x80 byte",
+    // 0xE2 that starts neither separator, and one cut short at the end.
+    "\xE2\x82\xAC euro, \xE2\x80 cut, \xE2",
 };
 
 const std::vector<char> kQuotes = {'\'', '"', '`'};
