@@ -492,11 +492,15 @@ void ExpectOriginalIntegrityHolds(const PageCopy& copy, const std::string& origi
 }
 
 // What stays of a document when its links are rewritten: its tags, in order,
-// and its style blocks without their references.
+// and its style blocks without their references. A <meta charset> is left out:
+// the copy of a document whose charset its header named declares it.
 std::string DocumentShape(const std::string& html) {
   const PageParts parts = ReadPage(html);
   std::string shape;
-  for (const Tag& tag : parts.tags) shape += "<" + tag.name + ">";
+  for (const Tag& tag : parts.tags) {
+    if (tag.name == "meta" && tag.Attribute("charset") != nullptr) continue;
+    shape += "<" + tag.name + ">";
+  }
   for (const std::string& block : parts.styleBlocks) shape += ScanStyle(block).skeleton;
   return shape;
 }
