@@ -91,7 +91,8 @@ void SaveFrame(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const Fra
   document.reference = frame.reference;
   const std::string text = ReadWholeFile(path).Release();
   ChosenCharset charset;
-  document.base = DocumentBaseFor(text, DeriveSiteRoot(document.address), document.address, fetched.contentType, &charset);
+  document.base =
+      DocumentBaseFor(text, DeriveSiteRoot(document.address), document.address, fetched.contentType, &charset);
   document.charsetFromHeader = charset.source == CharsetSource::header;
   document.sites = CollectPageReferences(ScanPage(text), ScanContext{run.options.scanPauseMs, document.base.charset});
   record.documents.push_back(std::move(document));

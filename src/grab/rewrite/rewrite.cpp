@@ -182,9 +182,9 @@ bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record,
 
 bool RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
                   const RunRecord& record, std::uint64_t maxBytes) {
-  const bool pageWritten = ReportLinkRewrite(
-      controls, page.path,
-      LinkEdits(page, pageBytes, record).Write(CharsetDeclarationEdits(page, pageBytes, SavedKind::document), maxBytes));
+  const std::vector<Edit> declaration = CharsetDeclarationEdits(page, pageBytes, SavedKind::document);
+  const bool pageWritten =
+      ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write(declaration, maxBytes));
   return RewriteStylesheetsAndFrames(controls, record, maxBytes) && pageWritten;
 }
 

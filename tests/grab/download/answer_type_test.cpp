@@ -59,7 +59,8 @@ TEST(AnswerTypeTest, ExtensionKeepsTheTypeOnDisk) {
       {"", "http://h/html/a", ""},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(ExtensionToKeepType(row.contentType, row.address), row.extension) << row.contentType << " " << row.address;
+    EXPECT_EQ(ExtensionToKeepType(row.contentType, row.address), row.extension)
+        << row.contentType << " " << row.address;
   }
 }
 
