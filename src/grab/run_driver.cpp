@@ -61,7 +61,7 @@ SavedDocument CollectPage(Run& run, const MainPage& page, const Text& siteRoot) 
   document.address = page.finalUrl.empty() ? run.pageAddress : page.finalUrl;
   ChosenCharset charset;
   document.base = DocumentBaseFor(page.bytes, siteRoot, document.address, page.contentType, &charset);
-  document.charsetFromHeader = charset.source == CharsetSource::header;
+  document.charsetFromHeader = PageCopyMustDeclare(page.bytes, charset);
   document.isPage = true;
   document.sites = CollectPageReferences(
       ScanPage(page.bytes), ScanContext{.pauseMs = run.options.scanPauseMs,

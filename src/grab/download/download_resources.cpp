@@ -287,7 +287,7 @@ class Passes {
     // Its text and the queries of its addresses are in its own charset, as browsers read it.
     const ChosenCharset charset = ChooseStylesheetCharset(text, fetched.contentType, pageCharset_);
     stylesheet.base.charset = charset.charset;
-    stylesheet.charsetFromHeader = charset.source == CharsetSource::header;
+    stylesheet.charsetFromHeader = StylesheetCopyMustDeclare(text, charset, pageCharset_);
     stylesheet.sites = CollectStylesheetReferences(
         text, ScanContext{.pauseMs = options_.scanPauseMs,
                           .charset = stylesheet.base.charset,

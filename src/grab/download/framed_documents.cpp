@@ -93,7 +93,7 @@ void SaveFrame(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const Fra
   ChosenCharset charset;
   document.base =
       DocumentBaseFor(text, DeriveSiteRoot(document.address), document.address, fetched.contentType, &charset);
-  document.charsetFromHeader = charset.source == CharsetSource::header;
+  document.charsetFromHeader = PageCopyMustDeclare(text, charset);
   document.sites = CollectPageReferences(ScanPage(text), ScanContext{run.options.scanPauseMs, document.base.charset});
   record.documents.push_back(std::move(document));
 }

@@ -119,6 +119,17 @@ ChosenCharset ChooseStylesheetCharset(std::string_view stylesheet, const Text& c
   return {linkedFrom, CharsetSource::fallback};
 }
 
+bool PageCopyMustDeclare(std::string_view page, const ChosenCharset& chosen) {
+  if (chosen.source != CharsetSource::header) return false;
+  const ChosenCharset fileAlone = ChoosePageCharset(page, Text());
+  return fileAlone.source == CharsetSource::fallback || fileAlone.charset != chosen.charset;
+}
+
+bool StylesheetCopyMustDeclare(std::string_view stylesheet, const ChosenCharset& chosen, Charset linkedFrom) {
+  return chosen.source == CharsetSource::header &&
+         ChooseStylesheetCharset(stylesheet, Text(), linkedFrom).charset != chosen.charset;
+}
+
 Text DetectPageCharset(std::string_view page) {
   FirstDeclaration first(page);
   ScanHtml(page, first);

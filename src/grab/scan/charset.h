@@ -35,6 +35,13 @@ ChosenCharset ChoosePageCharset(std::string_view page, const Text& contentType);
 // else `linkedFrom`, the charset of the document that links it.
 ChosenCharset ChooseStylesheetCharset(std::string_view stylesheet, const Text& contentType, Charset linkedFrom);
 
+// Whether a copy, a file with no header, must declare the charset `chosen`
+// for it: the header named it, and the file alone would be read otherwise
+// (a page that declares nothing is read in the browser's default, a
+// stylesheet without @charset in its document's charset).
+bool PageCopyMustDeclare(std::string_view page, const ChosenCharset& chosen);
+bool StylesheetCopyMustDeclare(std::string_view stylesheet, const ChosenCharset& chosen, Charset linkedFrom);
+
 // The character set a page's text is read in when no header names one: GBK
 // for the GB family, else UTF-8.
 Charset PageCharset(std::string_view page);

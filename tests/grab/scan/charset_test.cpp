@@ -96,6 +96,21 @@ TEST(ChooseCharset, ByteOrderMarkThenHeaderThenDocument) {
   }
 }
 
+// A copy declares the header's charset only where its file alone would be
+// read in another.
+TEST(ChooseCharset, CopyDeclaresOnlyWhatItsFileWouldReadOtherwise) {
+  const ChosenCharset gbkHeader{Charset::Gbk, CharsetSource::header};
+  EXPECT_TRUE(PageCopyMustDeclare("<p>", gbkHeader));
+  EXPECT_TRUE(PageCopyMustDeclare("<meta charset=utf-8>", gbkHeader));
+  EXPECT_FALSE(PageCopyMustDeclare("<meta charset=gb2312>", gbkHeader));
+  EXPECT_TRUE(PageCopyMustDeclare("<p>", ChosenCharset{Charset::Utf8, CharsetSource::header}))
+      << "a page that declares nothing opens from disk in the browser's default";
+  EXPECT_FALSE(PageCopyMustDeclare("<p>", ChosenCharset{Charset::Gbk, CharsetSource::document}));
+  EXPECT_TRUE(StylesheetCopyMustDeclare("a{}", gbkHeader, Charset::Utf8));
+  EXPECT_FALSE(StylesheetCopyMustDeclare("a{}", gbkHeader, Charset::Gbk));
+  EXPECT_TRUE(StylesheetCopyMustDeclare("@charset \"utf-8\";a{}", gbkHeader, Charset::Gbk));
+}
+
 TEST(ChooseCharset, StylesheetTakesHeaderThenAtCharsetThenItsDocument) {
   struct Case {
     const char* contentType;
