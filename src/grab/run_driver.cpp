@@ -59,7 +59,9 @@ SavedDocument CollectPage(Run& run, const MainPage& page, const Text& siteRoot) 
   SavedDocument document;
   document.path = run.pagePath;
   document.address = page.finalUrl.empty() ? run.pageAddress : page.finalUrl;
-  document.base = DocumentBaseFor(page.bytes, siteRoot, document.address);
+  ChosenCharset charset;
+  document.base = DocumentBaseFor(page.bytes, siteRoot, document.address, page.contentType, &charset);
+  document.charsetFromHeader = PageCopyMustDeclare(page.bytes, charset);
   document.isPage = true;
   document.sites = CollectPageReferences(
       ScanPage(page.bytes), ScanContext{.pauseMs = run.options.scanPauseMs,

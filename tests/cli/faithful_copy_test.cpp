@@ -95,6 +95,8 @@ struct FaithfulPage {
   std::vector<FixtureRoute> routes{};
   // Everything the page names is there: the run ends with no failure (0).
   bool complete = false;
+  // Lines the run's log must hold.
+  std::vector<std::string> inLog{};
   // Chromium draws an SVG <use> of another file only from a page of the same
   // origin, and every file:// page is an origin of its own: the copy's
   // sprite is then shown only with file access between files allowed.
@@ -222,6 +224,22 @@ const std::vector<FaithfulPage> kPages = {
      .neverFetched = {"{{SITE}}/embed/widgets/never.html"},
      .inCopy = {"Card &amp; weather"},
      .fixture = "legacy"},
+    // Frames whose answers are a script, JSON, text and a page, all from
+    // addresses of server pages. The first three hold a script that writes
+    // the title it sets: the original shows them as text, so the copy must
+    // save them under their own types and never run them as pages.
+    {.name = "FrameTypes",
+     .path = "/frametypes/index.html",
+     .fetchedOnce = {"{{SITE}}/frametypes/script.php", "{{SITE}}/frametypes/data.php",
+                     "{{SITE}}/frametypes/note.php", "{{SITE}}/frametypes/page.php"},
+     .savedNames = {"frametypesscript.php.js", "frametypesdata.php.json", "frametypesnote.php.txt",
+                    "frametypespage.php.html"},
+     .fixture = "legacy",
+     .routes = {{Host::Site, "/frametypes/script.php", "routes/frametypes/script.js", "text/javascript"},
+                {Host::Site, "/frametypes/data.php", "routes/frametypes/data.json", "application/json"},
+                {Host::Site, "/frametypes/note.php", "routes/frametypes/note.txt", "text/plain"},
+                {Host::Site, "/frametypes/page.php", "routes/frametypes/page.html", "text/html"}},
+     .complete = true},
     // A GBK portal: Chinese file names in paths, "&amp;" in addresses, a
     // stylesheet and a picture that a script answers only for the exact
     // decoded query (the picture's query in GBK). Needs the "read" branch
@@ -241,6 +259,21 @@ const std::vector<FaithfulPage> kPages = {
      .routes = {{Host::Site, "/portal/skin/style.php?theme=blue&v=2", "routes/portal/style.css", "text/css"},
                 {Host::Site, "/portal/weather.php?city=%B1%B1%BE%A9&size=s", "routes/portal/sunny.png",
                  "image/png"}}},
+    // A GBK page whose charset only the Content-Type header names: Chinese
+    // folder and file names, a stylesheet without @charset naming a picture
+    // of a Chinese name, and Chinese text. The copy, which has no header,
+    // must declare GBK itself.
+    {.name = "GbkHeader",
+     .path = "/gbkheader/index.asp",
+     .fetchedOnce = {"{{SITE}}/gbkheader/%E6%A0%B7%E5%BC%8F/%E4%B8%BB%E9%A2%98.css",
+                     "{{SITE}}/gbkheader/%E5%9B%BE%E7%89%87/%E6%A0%87%E5%BF%97.png",
+                     "{{SITE}}/gbkheader/%E5%9B%BE%E7%89%87/%E5%BA%95%E7%BA%B9.png"},
+     .savedNames = {"样式主题.css", "图片标志.png", "图片底纹.png"},
+     .inCopy = {"<head><meta charset=\"GBK\">"},
+     .fixture = "legacy",
+     .routes = {{Host::Site, "/gbkheader/index.asp", "routes/gbkheader/index.html", "text/html; charset=GBK"}},
+     .complete = true,
+     .inLog = {"网页编码为： GBK2312"}},
     // A modern build: a <base href>, an extensionless stylesheet, a picture
     // with a very long query, lazy-loading attributes that a small script
     // moves into place, an empty stylesheet and script, a script string
@@ -459,11 +492,15 @@ void ExpectOriginalIntegrityHolds(const PageCopy& copy, const std::string& origi
 }
 
 // What stays of a document when its links are rewritten: its tags, in order,
-// and its style blocks without their references.
+// and its style blocks without their references. A <meta charset> is left out:
+// the copy of a document whose charset its header named declares it.
 std::string DocumentShape(const std::string& html) {
   const PageParts parts = ReadPage(html);
   std::string shape;
-  for (const Tag& tag : parts.tags) shape += "<" + tag.name + ">";
+  for (const Tag& tag : parts.tags) {
+    if (tag.name == "meta" && tag.Attribute("charset") != nullptr) continue;
+    shape += "<" + tag.name + ">";
+  }
   for (const std::string& block : parts.styleBlocks) shape += ScanStyle(block).skeleton;
   return shape;
 }
@@ -585,6 +622,9 @@ TEST_P(FaithfulCopyTest, CopyOpensFromDiskExactlyAsTheOriginal) {
   ASSERT_TRUE(copy.run.exitCode == 0 || copy.run.exitCode == 3) << copy.run.out << copy.run.err;
   if (page.complete) {
     EXPECT_EQ(copy.run.exitCode, 0) << copy.run.out;
+  }
+  for (const std::string& line : page.inLog) {
+    EXPECT_NE(copy.run.out.find(line), std::string::npos) << "the log has no line " << line << "\n" << copy.run.out;
   }
   const std::string* originalPage = copy.site.Served(Host::Site, page.path);
   ASSERT_NE(originalPage, nullptr);

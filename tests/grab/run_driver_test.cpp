@@ -75,6 +75,60 @@ TEST_F(RunGrabTest, ReportsTheGbFamilyCharset) {
   EXPECT_EQ(StatusLines(controls).at(2), "网页编码为： GBK2312");
 }
 
+// The charset follows the order browsers take: the header's charset before
+// the page's meta.
+TEST_F(RunGrabTest, ReportsTheCharsetTheHeaderNamesBeforeTheMeta) {
+  struct Case {
+    const char* contentType;
+    const char* page;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"text/html; charset=gbk", "<p>", "网页编码为： GBK2312"},
+      {"text/html; charset=GB2312", "<meta charset=utf-8>", "网页编码为： GBK2312"},
+      {"text/html; charset=utf-8", "<meta charset=gbk>", "网页编码为： UTF-8"},
+      {"text/html; charset=iso-8859-1", "<meta charset=gbk>", "网页编码为： GBK2312"},
+      {"text/html", "<p>", "网页编码为： UTF-8"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.contentType);
+    server.Serve("/page.html", test::Reply{200, row.page, row.contentType, {}});
+    MemoryControls controls(Text(server.Url("/page.html").c_str()), Text(mainPage.c_str()));
+    JobState job;
+    RunGrab(controls, job, test::QuickRunOptions());
+    EXPECT_EQ(StatusLines(controls).at(2), row.line);
+  }
+}
+
+// A GBK page (and a framed document) whose charset only the header names:
+// its Chinese addresses are read as GBK and fetched as UTF-8 paths, saved
+// under readable names, and the copies declare GBK, having no header.
+TEST_F(RunGrabTest, CharsetFromTheHeaderIsReadAndDeclaredInTheCopy) {
+  // "图片/标志.png" and "框架.html" in GBK.
+  const std::string picture = "\xCD\xBC\xC6\xAC/\xB1\xEA\xD6\xBE.png";
+  const std::string frame = "\xBF\xF2\xBC\xDC.html";
+  server.Serve("/site/page.html", test::Reply{200, "<html><head><title>t</title></head><body><img src=\"" + picture +
+                                                  "\"><iframe src=\"" + frame + "\"></iframe>",
+                                         "text/html; charset=gbk", {}});
+  server.Serve("/site/框架.html", test::Reply{200, "<img src=\"" + picture + "\">", "text/html; charset=GBK", {}});
+  server.Serve("/site/图片/标志.png", test::Reply{200, "PNG", "image/png", {}});
+  MemoryControls controls(Text(server.Url("/site/page.html").c_str()), Text(mainPage.c_str()));
+  JobState job;
+  const RunOutcome outcome = RunGrab(controls, job, test::QuickRunOptions());
+
+  EXPECT_EQ(StatusLines(controls).at(2), "网页编码为： GBK2312");
+  EXPECT_EQ(outcome.failures, 0) << controls.StatusText().str();
+  EXPECT_EQ(server.RequestCount("/site/图片/标志.png"), 1u);
+  const std::string data = home.path() + "/copydata/";
+  EXPECT_EQ(ReadFileContents(data + "图片标志.png"), "PNG");
+  EXPECT_EQ(ReadFileContents(mainPage),
+            "<html><head><meta charset=\"GBK\"><title>t</title></head><body>"
+            "<img src=\"copydata/%E5%9B%BE%E7%89%87%E6%A0%87%E5%BF%97.png\">"
+            "<iframe src=\"copydata/site%E6%A1%86%E6%9E%B6.html\"></iframe>");
+  EXPECT_EQ(ReadFileContents(data + "site框架.html"),
+            "<meta charset=\"GBK\"><img src=\"%E5%9B%BE%E7%89%87%E6%A0%87%E5%BF%97.png\">");
+}
+
 // An error status, and an empty page (saved, it would replace an older copy
 // by nothing), leave the existing file alone.
 TEST_F(RunGrabTest, FailedPageIsReportedAndLeavesAnExistingFileAlone) {

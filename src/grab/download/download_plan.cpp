@@ -36,11 +36,6 @@ const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& rep
   return &list.back();
 }
 
-const Text* DownloadPlan::NameDocument(const std::string& key, const Text& urlForName) {
-  if (!known_.insert(key).second) return nullptr;
-  return &names_.NameFor(key, urlForName, NameKind::document, CodePage::Utf8);
-}
-
 Text ReportedFromStylesheet(const Text& stylesheetReference, const std::string& value) {
   // Absolute, scheme-relative or root-relative values stand on their own.
   if (value.starts_with('/') || BeginsWithScheme(value)) return Text::FromBytesUpToZero(value);

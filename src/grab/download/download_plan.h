@@ -31,8 +31,9 @@ inline constexpr std::array kFetchPasses = {Pass::Stylesheets,     Pass::Scripts
 
 class DownloadPlan {
  public:
-  // Addresses that are never fetched as resources (the page itself).
-  void Reserve(const std::string& key) { known_.insert(key); }
+  // Addresses that are never fetched as resources (the page itself, a
+  // frame's document). False when the run knew the address already.
+  bool Reserve(const std::string& key) { return known_.insert(key).second; }
 
   // Adds the fetch of `site`'s address to its pass unless the run knows the
   // address already, the value holds a control byte, or the site is never
@@ -45,10 +46,15 @@ class DownloadPlan {
 
   std::vector<PlannedFetch>& ListOf(Pass pass) { return passes_[static_cast<std::size_t>(pass)]; }
 
-  // A framed document's address joins the run's addresses: the name it is
-  // saved under (from `urlForName`, ending in ".html"), or nullptr when the
-  // run knows it already.
-  const Text* NameDocument(const std::string& key, const Text& urlForName);
+  // The name a framed answer (reserved) is saved under, from `urlForName`:
+  // a document's ends in ".html"; any other's in `ending`, or as its address
+  // when `ending` is empty.
+  const Text& NameDocument(const std::string& key, const Text& urlForName) {
+    return names_.NameFor(key, urlForName, NameKind::document, CodePage::Utf8);
+  }
+  const Text& NameFramedFile(const std::string& key, const Text& urlForName, std::string_view ending) {
+    return names_.NameFor(key, urlForName, NameKind::resource, CodePage::Utf8, ending);
+  }
   // Whether the run knows the address already (planned or reserved).
   bool Knows(const std::string& key) const { return known_.contains(key); }
   // The local name of an address fetched outside the passes.

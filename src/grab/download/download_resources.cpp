@@ -211,7 +211,7 @@ class Passes {
       return;
     }
     record_.RecordSaved(fetch.key, fetch.reference, fetched.size, run_.saveTo.dataFolderName, fetch.localName);
-    if (fetch.pass == Pass::Stylesheets) AddStylesheet(fetch, path, fetched.finalUrl);
+    if (fetch.pass == Pass::Stylesheets) AddStylesheet(fetch, path, fetched);
     if (fetch.pass != Pass::Stylesheets && record_.modules.keys.contains(fetch.key)) {
       AddModule(fetch, path, fetched.finalUrl);
     }
@@ -278,14 +278,16 @@ class Passes {
   // A saved stylesheet is read back from disk, its imports join the
   // stylesheet pass and its backgrounds the last stage; its references are
   // kept for rewriting.
-  void AddStylesheet(const PlannedFetch& fetch, const Text& path, const Text& finalUrl) {
+  void AddStylesheet(const PlannedFetch& fetch, const Text& path, const FetchedFile& fetched) {
     SavedDocument stylesheet;
     stylesheet.path = path;
-    stylesheet.address = finalUrl.empty() ? fetch.url : finalUrl;
+    stylesheet.address = fetched.finalUrl.empty() ? fetch.url : fetched.finalUrl;
     stylesheet.base = PageBaseFor(DeriveSiteRoot(stylesheet.address), stylesheet.address);
     const std::string text = ReadWholeFile(path).Release();
     // Its text and the queries of its addresses are in its own charset, as browsers read it.
-    stylesheet.base.charset = StylesheetCharset(text, pageCharset_);
+    const ChosenCharset charset = ChooseStylesheetCharset(text, fetched.contentType, pageCharset_);
+    stylesheet.base.charset = charset.charset;
+    stylesheet.charsetFromHeader = StylesheetCopyMustDeclare(text, charset, pageCharset_);
     stylesheet.sites = CollectStylesheetReferences(
         text, ScanContext{.pauseMs = options_.scanPauseMs,
                           .charset = stylesheet.base.charset,

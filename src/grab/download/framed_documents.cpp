@@ -1,5 +1,8 @@
 #include "grab/download/framed_documents.h"
 
+#include <fstream>
+
+#include "grab/download/answer_type.h"
 #include "grab/download/download_report.h"
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
@@ -16,7 +19,7 @@ struct FrameToFetch {
   Text reference;  // as reported and listed
   Text url;        // fetched, without its fragment
   std::string key;
-  Text name;
+  Text urlForName;
 };
 
 bool IsWebAddress(std::string_view url) {
@@ -36,23 +39,41 @@ std::vector<FrameToFetch> FramesOf(const SavedDocument& document, DownloadPlan& 
     FrameToFetch frame;
     frame.url = Text::FromBytesUpToZero(SplitFragment(url.view()).address);
     frame.key = AddressKey(url.view());
-    const Text* name = plan.NameDocument(frame.key, AddressForNaming(frame.url, document.base.charset));
-    if (name == nullptr) continue;
-    frame.name = *name;
+    if (!plan.Reserve(frame.key)) continue;
+    frame.urlForName = AddressForNaming(frame.url, document.base.charset);
     frame.reference = document.isPage ? written : ReportedFromStylesheet(document.reference, site.written);
     frames.push_back(std::move(frame));
   }
   return frames;
 }
 
-// Fetches one framed document in its turn, saves and reports it; a saved one
-// is read back and scanned.
-void SaveFrame(Run& run, ResourceFetches& fetches, const FrameToFetch& frame) {
+// The first bytes of a fetched body, enough to sniff its type.
+std::string HeadOf(const Text& temporaryPath) {
+  std::string head(kSniffedBytes, '\0');
+  std::ifstream file(temporaryPath.str(), std::ios::binary);
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(file.gcount()));
+  return head;
+}
+
+// Fetches one frame's answer in its turn, saves and reports it. An HTML
+// answer is a document: saved as .html, read back and scanned. Any other is
+// saved under its own type's extension and only linked, so a browser shows
+// it as the original did and never runs it as a page.
+void SaveFrame(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const FrameToFetch& frame) {
   RunRecord& record = run.record;
   FetchedFile fetched = fetches.Await(frame.key, frame.url);
   Text reason = FailureReason(fetched);
   if (reason.empty() && PastBudget(run, fetched.size)) reason = status::kTooMuchData;
-  const Text path = ConcatText(DataPath(run.saveTo), frame.name);
+  bool isDocument = false;
+  Text name;
+  if (reason.empty()) {
+    isDocument = AnswersWithHtml(fetched.contentType, HeadOf(fetched.temporaryPath));
+    name = isDocument ? plan.NameDocument(frame.key, frame.urlForName)
+                      : plan.NameFramedFile(frame.key, frame.urlForName,
+                                            ExtensionToKeepType(fetched.contentType, frame.url.view()));
+  }
+  const Text path = ConcatText(DataPath(run.saveTo), name);
   reason = KeepFetchedFile(fetched, reason, path);
   AppendStatus(*run.controls, DownloadLine(frame.reference, reason));
   if (!reason.empty()) {
@@ -60,15 +81,19 @@ void SaveFrame(Run& run, ResourceFetches& fetches, const FrameToFetch& frame) {
     record.Changed();
     return;
   }
-  record.RecordSaved(frame.key, frame.reference, fetched.size, run.saveTo.dataFolderName, frame.name);
+  record.RecordSaved(frame.key, frame.reference, fetched.size, run.saveTo.dataFolderName, name);
   record.Changed();
+  if (!isDocument) return;
 
   SavedDocument document;
   document.path = path;
   document.address = fetched.finalUrl.empty() ? frame.url : fetched.finalUrl;
   document.reference = frame.reference;
   const std::string text = ReadWholeFile(path).Release();
-  document.base = DocumentBaseFor(text, DeriveSiteRoot(document.address), document.address);
+  ChosenCharset charset;
+  document.base =
+      DocumentBaseFor(text, DeriveSiteRoot(document.address), document.address, fetched.contentType, &charset);
+  document.charsetFromHeader = PageCopyMustDeclare(text, charset);
   document.sites = CollectPageReferences(ScanPage(text), ScanContext{run.options.scanPauseMs, document.base.charset});
   record.documents.push_back(std::move(document));
 }
@@ -85,7 +110,7 @@ void DownloadFramedDocuments(Run& run, ResourceFetches& fetches, DownloadPlan& p
     record.RecordPlanned(static_cast<int>(level.size()));
     record.Changed();
     const std::size_t first = record.documents.size();
-    for (const FrameToFetch& frame : level) SaveFrame(run, fetches, frame);
+    for (const FrameToFetch& frame : level) SaveFrame(run, fetches, plan, frame);
     level.clear();
     if (depth == kMaxFrameDepth) break;
     for (std::size_t i = first; i < record.documents.size(); ++i) {

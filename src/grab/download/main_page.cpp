@@ -46,7 +46,8 @@ MainPage DownloadMainPage(Run& run) {
   if (page.failure.empty()) page.bytes = ReadWholeFile(fetched.temporaryPath).Release();
 
   AppendStatus(controls, status::kCharsetHeader);
-  const bool gbk = PageCharset(page.bytes) == Charset::Gbk;
+  page.contentType = fetched.contentType;
+  const bool gbk = ChoosePageCharset(page.bytes, page.contentType).charset == Charset::Gbk;
   AppendStatus(controls, gbk ? status::kCharsetGbk : status::kCharsetUtf8);
 
   if (page.failure.empty() && !CommitTemporaryFile(fetched.temporaryPath, run.pagePath)) {

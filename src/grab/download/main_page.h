@@ -12,6 +12,7 @@ struct MainPage {
   std::string bytes;   // the body as saved and scanned; empty when not saved
   Text finalUrl;       // the address that answered, after redirects
   Text failure;        // why it was not saved
+  Text contentType;    // the answer's Content-Type value, which may name the charset
 };
 
 // Logs "开始下载网页", the charset lines and the outcome. The body streams to

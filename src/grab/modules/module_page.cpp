@@ -10,6 +10,7 @@
 #include "grab/modules/module_shim.h"
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
+#include "grab/rewrite/charset_declaration.h"
 #include "grab/rewrite/rewrite.h"
 #include "grab/run/run.h"
 #include "grab/run/status_texts.h"
@@ -233,18 +234,23 @@ bool WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageB
   const ModuleTable table = TableOf(inlined, record);
 
   LinkEdits links(page, pageBytes, record);
-  const std::vector<Edit> edits = ModuleEdits(pageBytes, links, page, record, inlined, table, inlining);
+  std::vector<Edit> edits = ModuleEdits(pageBytes, links, page, record, inlined, table, inlining);
+  const bool moduleEdits = !edits.empty();
   const long long growth = Growth(edits, links);
   // What the module edits add is written as any saved file is: within the
   // run's byte budget, or not at all.
   const bool withinBudget = growth <= 0 || !PastBudget(run, static_cast<std::uint64_t>(growth));
+  // The charset declaration joins them, so the page is written once.
+  const std::vector<Edit> declaration = CharsetDeclarationEdits(page, pageBytes, SavedKind::document);
+  edits.insert(edits.end(), declaration.begin(), declaration.end());
   const EditOutcome written = withinBudget ? links.Write(edits, maxBytes) : EditOutcome::Unchanged;
-  if (edits.empty()) {
+  if (!moduleEdits) {
     allWritten = ReportLinkRewrite(controls, page.path, written) && allWritten;
   } else if (!withinBudget || written == EditOutcome::TooLarge || written == EditOutcome::Failed) {
     // The page keeps its links at least.
     allWritten =
-        ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write({}, maxBytes)) && allWritten;
+        ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write(declaration, maxBytes)) &&
+        allWritten;
     ReportNotInlined(controls, page.path, withinBudget ? NotWrittenReason(written) : status::kOverRunBudget);
     inlining = false;
   } else if (growth > 0) {

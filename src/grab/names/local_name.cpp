@@ -100,12 +100,13 @@ std::size_t ExtensionStart(std::string_view file) {
   return dot == std::string_view::npos || dot == 0 ? file.size() : dot;
 }
 
-// The extension the kind must end in, appended after the address's own
-// (".php" + ".css") when the name does not end in it, letter case ignored.
-void EndInExtensionOfKind(std::string& name, NameKind kind) {
+// The extension the kind must end in (for a resource, `ending`), appended
+// after the address's own (".php" + ".css") when the name does not end in it,
+// letter case ignored.
+void EndInExtensionOfKind(std::string& name, NameKind kind, std::string_view ending) {
   const std::string_view required = kind == NameKind::stylesheet ? ".css"
                                      : kind == NameKind::document ? ".html"
-                                                                  : "";
+                                                                  : ending;
   if (required.empty()) return;
   if (!ascii::EndsWithIgnoringCase(name, required)) name.append(required);
   // The extension alone is a hidden file with no name before its extension.
@@ -132,7 +133,7 @@ bool NamesADevice(std::string_view name) {
 // ("css/app.css?v=3" → "cssapp_v=3.css"); the fragment is no part of the name.
 // The name is made safe before it is cut, so the replacements cannot make it
 // longer than the limit; a name of dots alone would name a folder.
-Text LocalName(const Text& resolvedUrl, NameKind kind, CodePage charset) {
+Text LocalName(const Text& resolvedUrl, NameKind kind, CodePage charset, std::string_view ending) {
   const std::string_view url = resolvedUrl.view();
   std::string_view beforeFragment = url.substr(0, url.find('#'));
   const std::size_t question = beforeFragment.find('?');
@@ -150,7 +151,7 @@ Text LocalName(const Text& resolvedUrl, NameKind kind, CodePage charset) {
   std::string name = WithSafeBytes(joined, charset);
   if (name == "." || name == "..") name.assign(name.size(), '_');
   if (name.empty()) name = "_";  // "//host//": no folder and no file name
-  EndInExtensionOfKind(name, kind);
+  EndInExtensionOfKind(name, kind, ending);
   if (NamesADevice(name)) name.insert(0, "_");
   return Text::FromBytesUpToZero(WithinLimit(name, beforeFragment, charset));
 }

@@ -6,9 +6,9 @@
 namespace lumivex {
 
 const Text& LocalNames::NameFor(const std::string& key, const Text& resolvedUrl, NameKind kind,
-                                CodePage charset) {
+                                CodePage charset, std::string_view ending) {
   if (const auto found = byKey_.find(key); found != byKey_.end()) return found->second;
-  const Text wanted = LocalName(resolvedUrl, kind, charset);
+  const Text wanted = LocalName(resolvedUrl, kind, charset, ending);
   std::string folded = FoldedName(wanted.view(), charset);
   Text name = wanted;
   if (taken_.count(folded) != 0) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,7 +14,8 @@ namespace lumivex {
 class LocalNames {
  public:
   // The name the address with `key` is saved and linked under (LocalName of
-  // `resolvedUrl`, of `kind`, read in `charset`). The first address to want a
+  // `resolvedUrl`, of `kind`, read in `charset`, a resource ending in
+  // `ending` when one is given). The first address to want a
   // name gets it; a different address whose name is taken gets "-2", "-3" …
   // before the extension. Names are compared with their letter case folded
   // (Unicode's, not ASCII's alone), so a copy moved to a case-blind file
@@ -21,7 +23,7 @@ class LocalNames {
   // addresses that want one name takes time linear in N; a number already
   // taken (by an address whose own name reads "x-3.png") is skipped.
   const Text& NameFor(const std::string& key, const Text& resolvedUrl, NameKind kind = NameKind::resource,
-                      CodePage charset = CurrentCodePage());
+                      CodePage charset = CurrentCodePage(), std::string_view ending = {});
 
  private:
   std::unordered_map<std::string, Text> byKey_;

@@ -2,6 +2,8 @@
 // name it is saved and linked under.
 #pragma once
 
+#include <string_view>
+
 #include "grab/names/name_kind.h"
 #include "primitives/text/charset_conversion.h"
 #include "primitives/text/text.h"
@@ -46,12 +48,13 @@ Text ParentSegment(const Text& resolvedUrl);
 Text FileSegment(const Text& resolvedUrl);
 // The one safe flat file name in the data folder: ParentSegment + FileSegment
 // of the path, the query (made safe) before the extension, no fragment;
-// ending in ".css" or ".html" as `kind` asks; "_" in front of a device name;
+// ending in ".css" or ".html" as `kind` asks, a resource in `ending` when
+// one is given (".js" for an answer typed as a script); "_" in front of a device name;
 // at most 200 bytes, a longer one cut on the character bounds of `charset`
 // (the charset the address's bytes are in) and ending in a short hash of the
 // address before its extension.
 Text LocalName(const Text& resolvedUrl, NameKind kind = NameKind::resource,
-               CodePage charset = CurrentCodePage());
+               CodePage charset = CurrentCodePage(), std::string_view ending = {});
 // `name` with "-<number>" before its extension ("imgx.png" → "imgx-2.png"),
 // shortened first where needed so that the result keeps the length limit.
 Text NumberedName(const Text& name, int number, CodePage charset = CurrentCodePage());

@@ -4,6 +4,7 @@
 
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
+#include "grab/rewrite/charset_declaration.h"
 #include "grab/run/status_texts.h"
 #include "grab/scan/value_reading.h"
 #include "primitives/files/files.h"
@@ -167,9 +168,12 @@ bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record,
   bool written = true;
   // Each is read back from disk on its own, so only one is in memory at a time.
   for (const std::vector<SavedDocument>* documents : {&record.stylesheets, &record.documents}) {
+    const SavedKind kind = documents == &record.stylesheets ? SavedKind::stylesheet : SavedKind::document;
     for (const SavedDocument& document : *documents) {
       const Bytes bytes = ReadWholeFile(document.path);
-      written = ReportLinkRewrite(controls, document.path, LinkEdits(document, bytes.view(), record).Write({}, maxBytes)) &&
+      const std::vector<Edit> declaration = CharsetDeclarationEdits(document, bytes.view(), kind);
+      written = ReportLinkRewrite(controls, document.path,
+                                  LinkEdits(document, bytes.view(), record).Write(declaration, maxBytes)) &&
                 written;
     }
   }
@@ -178,8 +182,9 @@ bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record,
 
 bool RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
                   const RunRecord& record, std::uint64_t maxBytes) {
+  const std::vector<Edit> declaration = CharsetDeclarationEdits(page, pageBytes, SavedKind::document);
   const bool pageWritten =
-      ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write({}, maxBytes));
+      ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write(declaration, maxBytes));
   return RewriteStylesheetsAndFrames(controls, record, maxBytes) && pageWritten;
 }
 

@@ -23,6 +23,10 @@ struct SavedDocument {
   bool isPage = false;
   Sites sites;       // every reference in it, with its span
   Text reference;    // a framed document: its reference as the log shows it
+  // Its charset was named by the answer's header and the file alone would be
+  // read in another: the copy, which has no header, must declare it
+  // (base.charset) in the file.
+  bool charsetFromHeader = false;
 };
 
 // What became of one address.

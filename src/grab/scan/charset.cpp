@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "grab/scan/html_scanner.h"
+#include "primitives/fetch/content_type.h"
 #include "primitives/text/ascii.h"
 
 namespace lumivex {
@@ -37,7 +38,45 @@ std::optional<Text> CharsetDeclaredIn(const Text& tag) {
 
 bool NamesGbFamily(const Text& value) {
   const Text lower = ToLowerCase(value);
-  return TextEquals(lower, "gb2312") || TextEquals(lower, "gbk") || TextEquals(lower, "gb18030");
+  return TextEquals(lower, "gb2312") || TextEquals(lower, "gbk") || TextEquals(lower, "gb18030") ||
+         TextEquals(lower, "x-gbk");
+}
+
+bool NamesUtf8(const Text& value) {
+  const Text lower = ToLowerCase(value);
+  return TextEquals(lower, "utf-8") || TextEquals(lower, "utf8");
+}
+
+// UTF-8's and both of UTF-16's; a document in UTF-16 is read as UTF-8 here,
+// which keeps its ASCII addresses apart at least.
+bool BeginsWithByteOrderMark(std::string_view bytes) {
+  return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xFF\xFE");
+}
+
+// The charset the header names, when it is one of the two read here.
+std::optional<Charset> HeaderCharset(const Text& contentType) {
+  const Text charset = ParseContentType(contentType.view()).charset;
+  if (NamesGbFamily(charset)) return Charset::Gbk;
+  if (NamesUtf8(charset)) return Charset::Utf8;
+  return std::nullopt;
+}
+
+// The first two steps, shared by documents and stylesheets.
+std::optional<ChosenCharset> ChosenBeforeTheDocument(std::string_view bytes, const Text& contentType) {
+  if (BeginsWithByteOrderMark(bytes)) return ChosenCharset{Charset::Utf8, CharsetSource::byteOrderMark};
+  if (const std::optional<Charset> header = HeaderCharset(contentType)) {
+    return ChosenCharset{*header, CharsetSource::header};
+  }
+  return std::nullopt;
+}
+
+std::optional<Charset> StylesheetRuleCharset(std::string_view stylesheet) {
+  constexpr std::string_view kRule = "@charset \"";
+  if (stylesheet.substr(0, kRule.size()) != kRule) return std::nullopt;
+  const std::size_t close = stylesheet.find('"', kRule.size());
+  if (close == std::string_view::npos) return std::nullopt;
+  const Text name = Text::FromBytesUpToZero(stylesheet.substr(kRule.size(), close - kRule.size()));
+  return NamesGbFamily(name) ? Charset::Gbk : Charset::Utf8;
 }
 
 
@@ -58,17 +97,37 @@ class FirstDeclaration : public HtmlVisitor {
 
 }  // namespace
 
-Charset PageCharset(std::string_view page) {
-  return TextEquals(DetectPageCharset(page), "GBK") ? Charset::Gbk : Charset::Utf8;
-}
+Charset PageCharset(std::string_view page) { return ChoosePageCharset(page, Text()).charset; }
 
 Charset StylesheetCharset(std::string_view stylesheet, Charset linkedFrom) {
-  constexpr std::string_view kRule = "@charset \"";
-  if (stylesheet.substr(0, kRule.size()) != kRule) return linkedFrom;
-  const std::size_t close = stylesheet.find('"', kRule.size());
-  if (close == std::string_view::npos) return linkedFrom;
-  const Text name = Text::FromBytesUpToZero(stylesheet.substr(kRule.size(), close - kRule.size()));
-  return NamesGbFamily(name) ? Charset::Gbk : Charset::Utf8;
+  return StylesheetRuleCharset(stylesheet).value_or(linkedFrom);
+}
+
+ChosenCharset ChoosePageCharset(std::string_view page, const Text& contentType) {
+  if (const std::optional<ChosenCharset> chosen = ChosenBeforeTheDocument(page, contentType)) return *chosen;
+  FirstDeclaration first(page);
+  ScanHtml(page, first);
+  if (!first.Declared()) return {};
+  return {NamesGbFamily(*first.Declared()) ? Charset::Gbk : Charset::Utf8, CharsetSource::document};
+}
+
+ChosenCharset ChooseStylesheetCharset(std::string_view stylesheet, const Text& contentType, Charset linkedFrom) {
+  if (const std::optional<ChosenCharset> chosen = ChosenBeforeTheDocument(stylesheet, contentType)) return *chosen;
+  if (const std::optional<Charset> rule = StylesheetRuleCharset(stylesheet)) {
+    return {*rule, CharsetSource::document};
+  }
+  return {linkedFrom, CharsetSource::fallback};
+}
+
+bool PageCopyMustDeclare(std::string_view page, const ChosenCharset& chosen) {
+  if (chosen.source != CharsetSource::header) return false;
+  const ChosenCharset fileAlone = ChoosePageCharset(page, Text());
+  return fileAlone.source == CharsetSource::fallback || fileAlone.charset != chosen.charset;
+}
+
+bool StylesheetCopyMustDeclare(std::string_view stylesheet, const ChosenCharset& chosen, Charset linkedFrom) {
+  return chosen.source == CharsetSource::header &&
+         ChooseStylesheetCharset(stylesheet, Text(), linkedFrom).charset != chosen.charset;
 }
 
 Text DetectPageCharset(std::string_view page) {

@@ -38,9 +38,12 @@ PageBase DocumentBase(std::string_view page, const PageBase& ownBase) {
   return href ? BaseFromHref(Text::FromBytesUpToZero(*href), ownBase) : ownBase;
 }
 
-PageBase DocumentBaseFor(std::string_view page, const Text& siteRoot, const Text& address) {
+PageBase DocumentBaseFor(std::string_view page, const Text& siteRoot, const Text& address,
+                         const Text& contentType, ChosenCharset* chosen) {
   PageBase own = PageBaseFor(siteRoot, address);
-  own.charset = PageCharset(page);
+  const ChosenCharset charset = ChoosePageCharset(page, contentType);
+  if (chosen != nullptr) *chosen = charset;
+  own.charset = charset.charset;
   return DocumentBase(page, own);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "grab/names/resolve.h"
+#include "grab/scan/charset.h"
 #include "primitives/text/charset_conversion.h"
 
 namespace lumivex {
@@ -21,8 +22,11 @@ std::optional<std::string> FirstBaseHref(std::string_view page, Charset charset)
 PageBase DocumentBase(std::string_view page, const PageBase& ownBase);
 
 // All of it for a document fetched (after redirects) from `address` in a run
-// with the site root `siteRoot`: its own base, its charset (PageCharset),
-// then its <base href>. Scan it with ScanContext{pause, base.charset}.
-PageBase DocumentBaseFor(std::string_view page, const Text& siteRoot, const Text& address);
+// with the site root `siteRoot`, answered with the Content-Type `contentType`:
+// its own base, its charset (ChoosePageCharset, whose choice goes to
+// `chosen` when given), then its <base href>. Scan it with
+// ScanContext{pause, base.charset}.
+PageBase DocumentBaseFor(std::string_view page, const Text& siteRoot, const Text& address,
+                         const Text& contentType, ChosenCharset* chosen = nullptr);
 
 }  // namespace lumivex

@@ -151,5 +151,53 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(<iframe srcdoc="<iframe srcdoc='<img src=&amp;quot;copydata/imgs.png&amp;quot;>'></iframe>"></iframe>)"}),
     [](const ::testing::TestParamInfo<SrcdocCase>& info) { return info.param.name; });
 
+// A frame is copied as a document only when its answer is HTML, by its type
+// or, without one, by its first bytes. Any other answer is a file of its own
+// type, saved byte for byte and never scanned: the picture its text names is
+// not fetched, and a browser opening the copy shows the text, never runs it.
+struct FrameAnswerCase {
+  std::string address;
+  std::string contentType;  // empty: no type sent
+  std::string body;         // every one names the picture p.png
+  std::string savedName;
+  bool scanned;
+};
+
+class FrameAnswerTest : public FramedDocumentsTest, public ::testing::WithParamInterface<FrameAnswerCase> {};
+
+TEST_P(FrameAnswerTest, OnlyHtmlIsCopiedAsADocument) {
+  const FrameAnswerCase& row = GetParam();
+  server.Serve("/site/page.html", "<iframe src=\"" + row.address + "\"></iframe>");
+  server.Serve(row.address, test::Reply{200, row.body, row.contentType, {}});
+  server.Serve("/site/p.png", test::Reply{200, "PNG", "image/png", {}});
+  Run();
+  EXPECT_EQ(ReadFileContents(mainPage), "<iframe src=\"copydata/" + row.savedName + "\"></iframe>");
+  const std::string saved = ReadFileContents(data + row.savedName);
+  if (row.scanned) {
+    EXPECT_EQ(server.RequestCount("/site/p.png"), 1u);
+    EXPECT_NE(saved.find("sitep.png"), std::string::npos) << saved;
+  } else {
+    EXPECT_EQ(server.RequestCount("/site/p.png"), 0u) << "a frame's " << row.contentType << " answer was scanned";
+    EXPECT_EQ(saved, row.body);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FrameAnswerTest,
+    ::testing::Values(
+        FrameAnswerCase{"/site/run.php", "text/javascript",
+                        "<script>document.title='x'</script><img src=p.png>", "siterun.php.js", false},
+        FrameAnswerCase{"/site/data", "application/json; charset=utf-8", R"({"a":"<img src=p.png>"})",
+                        "sitedata.json", false},
+        FrameAnswerCase{"/site/note.html", "text/plain", "<html><img src=p.png>", "sitenote.html.txt", false},
+        FrameAnswerCase{"/site/blob.htm", "application/octet-stream", "<html><img src=p.png>",
+                        "siteblob.htm.bin", false},
+        FrameAnswerCase{"/site/odd.gif", "application/x-odd", "<html><img src=p.png>", "siteodd.gif", false},
+        FrameAnswerCase{"/site/doc.php", "Text/HTML;charset=gbk", "<img src=p.png>", "sitedoc.php.html", true},
+        FrameAnswerCase{"/site/x", "application/xhtml+xml", "<img src=\"p.png\"/>", "sitex.html", true},
+        FrameAnswerCase{"/site/plain", "", " \n<!DOCTYPE html><img src=p.png>", "siteplain.html", true},
+        FrameAnswerCase{"/site/words.html", "", "hello <img src=p.png>", "sitewords.html.txt", false}),
+    [](const ::testing::TestParamInfo<FrameAnswerCase>& info) { return std::to_string(info.index); });
+
 }  // namespace
 }  // namespace lumivex

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "primitives/text/text_test_support.h"
 
 namespace lumivex {
@@ -55,6 +57,81 @@ TEST(StylesheetCharset, FollowsItsAtCharsetElseThePage) {
   EXPECT_EQ(StylesheetCharset("@charset \"utf-8\";a{}", Charset::Gbk), Charset::Utf8);
   EXPECT_EQ(StylesheetCharset("a{}", Charset::Gbk), Charset::Gbk);
   EXPECT_EQ(StylesheetCharset(" @charset \"gbk\";", Charset::Utf8), Charset::Utf8) << "only at the very start";
+}
+
+// The order browsers take: a byte-order mark, then the header's charset (of
+// the two read here), then the page's own declaration, then UTF-8. Only a
+// header's choice is one the saved file does not hold.
+TEST(ChooseCharset, ByteOrderMarkThenHeaderThenDocument) {
+  struct Case {
+    const char* name;
+    const char* contentType;
+    std::string page;
+    Charset charset;
+    CharsetSource source;
+  };
+  const Case cases[] = {
+      {"header gbk, no meta", "text/html; charset=gbk", "<p>", Charset::Gbk, CharsetSource::header},
+      {"header GB2312 quoted", "text/html;charset=\"GB2312\"", "<p>", Charset::Gbk, CharsetSource::header},
+      {"header gb18030", "text/html; charset=gb18030", "<p>", Charset::Gbk, CharsetSource::header},
+      {"header x-gbk", "text/html; charset=x-gbk", "<p>", Charset::Gbk, CharsetSource::header},
+      {"header over meta", "text/html; charset=GBK", "<meta charset=utf-8>", Charset::Gbk, CharsetSource::header},
+      {"header utf-8 over meta gbk", "text/html; charset=utf-8", "<meta charset=gbk>", Charset::Utf8,
+       CharsetSource::header},
+      {"unknown header charset passed over", "text/html; charset=iso-8859-1", "<meta charset=gbk>", Charset::Gbk,
+       CharsetSource::document},
+      {"no charset in header", "text/html", "<meta charset=gb2312>", Charset::Gbk, CharsetSource::document},
+      {"no header", "", "<meta charset=gbk>", Charset::Gbk, CharsetSource::document},
+      {"nothing at all", "", "<p>", Charset::Utf8, CharsetSource::fallback},
+      {"byte-order mark over header", "text/html; charset=gbk", "\xEF\xBB\xBF<p>", Charset::Utf8,
+       CharsetSource::byteOrderMark},
+      {"byte-order mark over meta", "", "\xEF\xBB\xBF<meta charset=gbk>", Charset::Utf8,
+       CharsetSource::byteOrderMark},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const ChosenCharset chosen = ChoosePageCharset(row.page, row.contentType);
+    EXPECT_EQ(chosen.charset, row.charset);
+    EXPECT_EQ(chosen.source, row.source);
+  }
+}
+
+// A copy declares the header's charset only where its file alone would be
+// read in another.
+TEST(ChooseCharset, CopyDeclaresOnlyWhatItsFileWouldReadOtherwise) {
+  const ChosenCharset gbkHeader{Charset::Gbk, CharsetSource::header};
+  EXPECT_TRUE(PageCopyMustDeclare("<p>", gbkHeader));
+  EXPECT_TRUE(PageCopyMustDeclare("<meta charset=utf-8>", gbkHeader));
+  EXPECT_FALSE(PageCopyMustDeclare("<meta charset=gb2312>", gbkHeader));
+  EXPECT_TRUE(PageCopyMustDeclare("<p>", ChosenCharset{Charset::Utf8, CharsetSource::header}))
+      << "a page that declares nothing opens from disk in the browser's default";
+  EXPECT_FALSE(PageCopyMustDeclare("<p>", ChosenCharset{Charset::Gbk, CharsetSource::document}));
+  EXPECT_TRUE(StylesheetCopyMustDeclare("a{}", gbkHeader, Charset::Utf8));
+  EXPECT_FALSE(StylesheetCopyMustDeclare("a{}", gbkHeader, Charset::Gbk));
+  EXPECT_TRUE(StylesheetCopyMustDeclare("@charset \"utf-8\";a{}", gbkHeader, Charset::Gbk));
+}
+
+TEST(ChooseCharset, StylesheetTakesHeaderThenAtCharsetThenItsDocument) {
+  struct Case {
+    const char* contentType;
+    std::string stylesheet;
+    Charset linkedFrom;
+    Charset charset;
+    CharsetSource source;
+  };
+  const Case cases[] = {
+      {"text/css; charset=gbk", "a{}", Charset::Utf8, Charset::Gbk, CharsetSource::header},
+      {"text/css; charset=gbk", "@charset \"utf-8\";a{}", Charset::Utf8, Charset::Gbk, CharsetSource::header},
+      {"text/css; charset=gbk", "\xEF\xBB\xBF" "a{}", Charset::Gbk, Charset::Utf8, CharsetSource::byteOrderMark},
+      {"text/css", "@charset \"gbk\";a{}", Charset::Utf8, Charset::Gbk, CharsetSource::document},
+      {"text/css", "a{}", Charset::Gbk, Charset::Gbk, CharsetSource::fallback},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.contentType + std::string(" ") + row.stylesheet);
+    const ChosenCharset chosen = ChooseStylesheetCharset(row.stylesheet, row.contentType, row.linkedFrom);
+    EXPECT_EQ(chosen.charset, row.charset);
+    EXPECT_EQ(chosen.source, row.source);
+  }
 }
 
 }  // namespace
