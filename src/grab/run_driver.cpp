@@ -99,7 +99,6 @@ bool CopyResources(Run& run, MainPage& page, const Text& siteRoot, CopyCommit& c
   // The check reads the copy back: what the run held of the page goes first.
   std::string().swap(page.bytes);
   Sites().swap(document.sites);
-  for (SavedDocument& framed : run.record.documents) Sites().swap(framed.sites);
   const bool stagingFolderFailed =
       commit.DataFolderReplaceable() && run.cutOff.reason() == CutOffReason::cannotWrite;
   return rewritten && !run.record.writeFailed() && !stagingFolderFailed;

@@ -16,7 +16,8 @@ inline constexpr int kMaxFrameDepth = 3;
 // documents that the frames of `page` and of the documents already saved
 // name, each address once (an address the plan knows, such as the page
 // itself, is linked, not fetched), saves each under a name ending in ".html",
-// reports it, and appends it with its references to `run.record.documents`.
+// reports it, and appends it to `run.record.documents` (without its references,
+// which FramedDocumentSites reads again where they are needed).
 // They are saved in the run's data folder. Frames of the third level's
 // documents are not followed.
 void DownloadFramedDocuments(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const SavedDocument& page);

@@ -165,13 +165,18 @@ bool ReportLinkRewrite(RunControls& controls, const Text& path, EditOutcome outc
 
 bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record, std::uint64_t maxBytes) {
   bool written = true;
+  const auto rewrite = [&](const SavedDocument& document, std::string_view bytes) {
+    written = ReportLinkRewrite(controls, document.path, LinkEdits(document, bytes, record).Write({}, maxBytes)) &&
+              written;
+  };
   // Each is read back from disk on its own, so only one is in memory at a time.
-  for (const std::vector<SavedDocument>* documents : {&record.stylesheets, &record.documents}) {
-    for (const SavedDocument& document : *documents) {
-      const Bytes bytes = ReadWholeFile(document.path);
-      written = ReportLinkRewrite(controls, document.path, LinkEdits(document, bytes.view(), record).Write({}, maxBytes)) &&
-                written;
-    }
+  for (const SavedDocument& stylesheet : record.stylesheets) rewrite(stylesheet, ReadWholeFile(stylesheet.path).view());
+  // A framed document's sites are read again from the same bytes, and go with them.
+  for (const SavedDocument& framed : record.documents) {
+    const Bytes bytes = ReadWholeFile(framed.path);
+    SavedDocument withSites = framed;
+    withSites.sites = FramedDocumentSites(framed, bytes.view());
+    rewrite(withSites, bytes.view());
   }
   return written;
 }
