@@ -121,8 +121,12 @@ DecodedText DecodeCharacterReferences(std::string_view raw, std::size_t offset) 
 }
 
 std::string DecodedCharacterReferences(std::string_view raw) {
+  // Measured first: an escaped document decodes to much less than its raw
+  // size, and the text is held whole while it is scanned.
+  std::size_t size = 0;
+  WalkDecoding(raw, [&](std::size_t, std::string_view piece) { size += piece.size(); });
   std::string text;
-  text.reserve(raw.size());
+  text.reserve(size);
   WalkDecoding(raw, [&](std::size_t, std::string_view piece) { text += piece; });
   return text;
 }
