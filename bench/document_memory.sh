@@ -84,7 +84,8 @@ for case in page srcdoc frame frames16; do
     --scan-pause 0 -q >"$work/log-$case" 2>&1 || true
   peak[$case]=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time-$case")
   seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time-$case")
-  awk -v c="$case" -v k="${peak[$case]}" -v s="$seconds" 'BEGIN { printf "%-9s peak %8.1f MiB   wall %s\n", c, k / 1024, s }'
+  awk -v c="$case" -v k="${peak[$case]}" -v s="$seconds" \
+    'BEGIN { printf "%-9s peak %8.1f MiB   wall %s\n", c, k / 1024, s }'
 done
 awk -v s="${peak[srcdoc]}" -v p="${peak[page]}" -v m="${peak[frames16]}" -v f="${peak[frame]}" \
   'BEGIN { printf "srcdoc / page     %.2f\nframes16 / frame  %.2f\n", s / p, m / f }'
