@@ -73,6 +73,7 @@ int CopyPage(const cli::CliArgs& args) {
   const cli::StopSignals stopSignals;
   RunOptions options = args.options;
   options.stopRequested = stopSignals.Flag();
+  options.listOfflineAddresses = args.verbose;
   const RunOutcome outcome = RunGrab(controls, job, options);
   controls.FinishOutput();
   if (args.verbose) std::fputs(cli::OfflineReferenceLines(outcome.offline).c_str(), stdout);

@@ -25,12 +25,14 @@ std::string PercentDecoded(std::string_view text) {
   return decoded;
 }
 
-void Count(const ReferenceSite& site, const fs::path& folder, OfflineCheck& check) {
+void Count(const ReferenceSite& site, const fs::path& folder, bool listAddresses, OfflineCheck& check) {
   if (site.inScript || NamesNothing(site.written)) return;
   const std::string& value = site.written;
   if (BeginsWithScheme(value) || value.rfind("//", 0) == 0) {
     // A hyperlink left absolute is followed by the reader, not loaded with the page.
-    (site.pass == Pass::LinkOnly ? check.links : check.network).push_back(Text::FromBytesUpToZero(value));
+    const bool link = site.pass == Pass::LinkOnly;
+    ++(link ? check.linkCount : check.networkCount);
+    if (listAddresses) (link ? check.links : check.network).push_back(Text::FromBytesUpToZero(value));
     return;
   }
   const std::string path = PercentDecoded(value.substr(0, value.find_first_of("?#")));
@@ -46,21 +48,21 @@ void Count(const ReferenceSite& site, const fs::path& folder, OfflineCheck& chec
 }  // namespace
 
 OfflineCheck CheckCopy(const Text& mainPagePath, const std::vector<Text>& stylesheetPaths,
-                       const std::vector<Text>& framedDocumentPaths) {
+                       const std::vector<Text>& framedDocumentPaths, bool listAddresses) {
   OfflineCheck check;
+  const auto countIn = [&](const fs::path& folder) {
+    return [&, folder](const ReferenceSite& site) { Count(site, folder, listAddresses, check); };
+  };
   const Bytes page = ReadWholeFile(mainPagePath);
-  const fs::path pageFolder = fs::path(mainPagePath.str()).parent_path();
-  ForEachPageReference(ScanPage(page.view()), [&](const ReferenceSite& site) { Count(site, pageFolder, check); });
+  ForEachPageReference(ScanPage(page.view()), countIn(fs::path(mainPagePath.str()).parent_path()));
   for (const Text& path : stylesheetPaths) {
     const Bytes stylesheet = ReadWholeFile(path);
-    for (const ReferenceSite& site : CollectStylesheetReferences(stylesheet.view(), ScanContext{0})) {
-      Count(site, fs::path(path.str()).parent_path(), check);
-    }
+    const auto count = countIn(fs::path(path.str()).parent_path());
+    for (const ReferenceSite& site : CollectStylesheetReferences(stylesheet.view(), ScanContext{0})) count(site);
   }
   for (const Text& path : framedDocumentPaths) {
     const Bytes document = ReadWholeFile(path);
-    const fs::path folder = fs::path(path.str()).parent_path();
-    ForEachPageReference(ScanPage(document.view()), [&](const ReferenceSite& site) { Count(site, folder, check); });
+    ForEachPageReference(ScanPage(document.view()), countIn(fs::path(path.str()).parent_path()));
   }
   return check;
 }

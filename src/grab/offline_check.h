@@ -13,9 +13,13 @@ namespace lumivex {
 struct OfflineCheck {
   int local = 0;
   std::vector<Text> missing;  // the links as they stand in the copy
-  std::vector<Text> network;  // resources the copy still loads from the network, as they stand
-  // Absolute addresses of hyperlinks (<a href>, <form action> …): followed
-  // by the reader, never loaded with the page, so nothing the copy lacks.
+  // Resources the copy still loads from the network, and absolute addresses
+  // of hyperlinks (<a href>, <form action> …: followed by the reader, never
+  // loaded with the page, so nothing the copy lacks), counted; listed as they
+  // stand only when the check is asked to, since a copy may hold millions.
+  std::size_t networkCount = 0;
+  std::size_t linkCount = 0;
+  std::vector<Text> network;
   std::vector<Text> links;
 };
 
@@ -26,7 +30,8 @@ struct OfflineCheck {
 // address is absolute. Values that name nothing
 // (fragments, data:, javascript:, mailto:) and strings of script text are not
 // counted.
+// With `listAddresses` false, network resources and hyperlinks are only counted.
 OfflineCheck CheckCopy(const Text& mainPagePath, const std::vector<Text>& stylesheetPaths,
-                       const std::vector<Text>& framedDocumentPaths = {});
+                       const std::vector<Text>& framedDocumentPaths = {}, bool listAddresses = true);
 
 }  // namespace lumivex

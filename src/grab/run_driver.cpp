@@ -35,8 +35,8 @@ Text CountText(std::size_t count) { return NumberToText(static_cast<double>(coun
 Text OfflineCheckLine(const OfflineCheck& check) {
   return ConcatText(ConcatText(status::kOfflineCheckLocal, CountText(check.local), status::kOfflineCheckMissing),
                     ConcatText(CountText(check.missing.size()), status::kOfflineCheckNetwork,
-                               CountText(check.network.size())),
-                    ConcatText(status::kOfflineCheckLinks, CountText(check.links.size()), status::kCount));
+                               CountText(check.networkCount)),
+                    ConcatText(status::kOfflineCheckLinks, CountText(check.linkCount), status::kCount));
 }
 
 // "共保存 N 个文件，失败 M 个；主页面：<path>" or "主页面未保存：<reason>"
@@ -101,7 +101,6 @@ bool CopyResources(Run& run, MainPage& page, const Text& siteRoot, CopyCommit& c
   // The check reads the copy back: what the run held of the page goes first.
   std::string().swap(page.bytes);
   Sites().swap(document.sites);
-  for (SavedDocument& framed : run.record.documents) Sites().swap(framed.sites);
   const bool stagingFolderFailed =
       commit.DataFolderReplaceable() && run.cutOff.reason() == CutOffReason::cannotWrite;
   return rewritten && !run.record.writeFailed() && !stagingFolderFailed;
@@ -129,7 +128,7 @@ void PlaceCopy(Run& run, CopyCommit& commit, bool whole, RunOutcome& outcome) {
   }
   if (run.options.beforeOfflineCheck) run.options.beforeOfflineCheck();
   outcome.offline = CheckCopy(outcome.mainPagePath, FinalPathsOf(run.record.stylesheets, commit),
-                              FinalPathsOf(run.record.documents, commit));
+                              FinalPathsOf(run.record.documents, commit), run.options.listOfflineAddresses);
   AppendStatus(*run.controls, OfflineCheckLine(outcome.offline));
   // Stopped, timed out or failed resources stay on the network.
   if (run.record.failures() > 0) AppendStatus(*run.controls, IncompleteCopyLine(run.record.failures()));

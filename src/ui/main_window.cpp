@@ -66,6 +66,8 @@ MainWindow::MainWindow(RunOptions options, QWidget* parent)
       openUrl_(OpenOnDesktop),
       addressHistory_(WindowSettingsFile()) {
   options_.stopRequested = &stopRequested_;
+  // The window shows the offline check's counts, never its lists.
+  options_.listOfflineAddresses = false;
   CreateSavedCopyActions();
   CreateAddressCompleter();
   ConnectHandlers();

@@ -247,7 +247,8 @@ namespace {
 
 // The finished copy is read back: local files that exist, files that went
 // missing (one is deleted through the test hook), resources on the network and
-// hyperlinks, which the copy does not need.
+// hyperlinks, which the copy does not need. Asked not to list the last two,
+// the check counts them all the same and holds none.
 TEST_F(RunGrabTest, OfflineCheckCountsLocalMissingAndNetworkReferences) {
   server.Serve("/page.html",
                "<link rel=stylesheet href=a.css><img src=b.gif><img src=c.gif>"
@@ -255,27 +256,36 @@ TEST_F(RunGrabTest, OfflineCheckCountsLocalMissingAndNetworkReferences) {
   server.Serve("/a.css", test::Reply{200, "x{background:url(e.gif)}y{background:url(//127.0.0.1:1/f.gif)}",
                                      "text/css", {}});
   for (const char* path : {"/b.gif", "/c.gif", "/e.gif"}) server.Serve(path, "gif");
-  MemoryControls controls(Text(server.Url("/page.html").c_str()), Text(mainPage.c_str()));
-  JobState job;
-  RunOptions options = test::QuickRunOptions();
-  const std::string removed = home.path() + "/copydata/127.0.0.1_" + std::to_string(server.Port()) + "c.gif";
-  options.beforeOfflineCheck = [&] { std::filesystem::remove(removed); };
+  for (const bool listed : {true, false}) {
+    SCOPED_TRACE(listed ? "listed" : "counted only");
+    MemoryControls controls(Text(server.Url("/page.html").c_str()), Text(mainPage.c_str()));
+    JobState job;
+    RunOptions options = test::QuickRunOptions();
+    options.listOfflineAddresses = listed;
+    const std::string removed = home.path() + "/copydata/127.0.0.1_" + std::to_string(server.Port()) + "c.gif";
+    options.beforeOfflineCheck = [&] { std::filesystem::remove(removed); };
 
-  const RunOutcome outcome = RunGrab(controls, job, options);
+    const RunOutcome outcome = RunGrab(controls, job, options);
 
-  EXPECT_EQ(outcome.offline.local, 3);  // a.css, b.gif, and e.gif in the stylesheet
-  ASSERT_EQ(outcome.offline.missing.size(), 1u);
-  EXPECT_NE(outcome.offline.missing[0].str().find("c.gif"), std::string::npos);
-  std::vector<std::string> network;
-  for (const Text& address : outcome.offline.network) network.push_back(address.str());
-  // What failed or was never fetched stands as an absolute address.
-  EXPECT_EQ(network, (std::vector<std::string>{"https://127.0.0.1:1/d.gif", "http://127.0.0.1:1/f.gif"}));
-  ASSERT_EQ(outcome.offline.links.size(), 1u);
-  EXPECT_EQ(outcome.offline.links[0].str(), server.Url("/other.html"));
-  const std::vector<std::string> lines = StatusLines(controls);
-  EXPECT_EQ(lines.at(lines.size() - 6), "离线检查：本地 3 个，缺失 1 个，网络资源 2 个，外部链接 1 个");
-  EXPECT_EQ(lines.at(lines.size() - 5), "副本不完整：未保存 2 个资源，打开时需联网");
-  EXPECT_EQ(lines.at(lines.size() - 4), "共保存 5 个文件，失败 2 个；主页面：" + mainPage);
+    EXPECT_EQ(outcome.offline.local, 3);  // a.css, b.gif, and e.gif in the stylesheet
+    ASSERT_EQ(outcome.offline.missing.size(), 1u);
+    EXPECT_NE(outcome.offline.missing[0].str().find("c.gif"), std::string::npos);
+    EXPECT_EQ(outcome.offline.networkCount, 2u);
+    EXPECT_EQ(outcome.offline.linkCount, 1u);
+    std::vector<std::string> network;
+    for (const Text& address : outcome.offline.network) network.push_back(address.str());
+    std::vector<std::string> links;
+    for (const Text& address : outcome.offline.links) links.push_back(address.str());
+    // What failed or was never fetched stands as an absolute address.
+    const std::vector<std::string> listedNetwork = {"https://127.0.0.1:1/d.gif", "http://127.0.0.1:1/f.gif"};
+    const std::vector<std::string> listedLinks = {server.Url("/other.html")};
+    EXPECT_EQ(network, listed ? listedNetwork : std::vector<std::string>{});
+    EXPECT_EQ(links, listed ? listedLinks : std::vector<std::string>{});
+    const std::vector<std::string> lines = StatusLines(controls);
+    EXPECT_EQ(lines.at(lines.size() - 6), "离线检查：本地 3 个，缺失 1 个，网络资源 2 个，外部链接 1 个");
+    EXPECT_EQ(lines.at(lines.size() - 5), "副本不完整：未保存 2 个资源，打开时需联网");
+    EXPECT_EQ(lines.at(lines.size() - 4), "共保存 5 个文件，失败 2 个；主页面：" + mainPage);
+  }
 }
 
 // A 2 MiB page of references that rewrite to longer links: rewritten whole,

@@ -59,9 +59,10 @@ class Passes {
   void FetchFramedDocuments(const SavedDocument& page) { DownloadFramedDocuments(run_, fetches_, plan_, page); }
 
   // A framed document's references join the page's passes; relative ones are
-  // reported from its folder, as a stylesheet's are.
+  // reported from its folder, as a stylesheet's are. They are read again from
+  // its file and let go once planned.
   void PlanFramed(const SavedDocument& document) {
-    for (const ReferenceSite& site : document.sites) {
+    for (const ReferenceSite& site : FramedDocumentSites(document)) {
       if (!WithinBound()) break;
       const PlannedFetch* fetch =
           plan_.Add(site, ReportedFromStylesheet(document.reference, site.written), document.base);

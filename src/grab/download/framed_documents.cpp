@@ -26,11 +26,11 @@ bool IsWebAddress(std::string_view url) {
   return ascii::WordAt(url, 0, "http://") || ascii::WordAt(url, 0, "https://");
 }
 
-// The frames of `document` whose documents the run does not know yet, in
-// document order, each address once.
-std::vector<FrameToFetch> FramesOf(const SavedDocument& document, DownloadPlan& plan) {
+// The frames among `sites` of `document` whose documents the run does not
+// know yet, in document order, each address once.
+std::vector<FrameToFetch> FramesOf(const SavedDocument& document, const Sites& sites, DownloadPlan& plan) {
   std::vector<FrameToFetch> frames;
-  for (const ReferenceSite& site : document.sites) {
+  for (const ReferenceSite& site : sites) {
     if (site.pass != Pass::Frames || HasControlByte(site.written)) continue;
     const Text written = Text::FromBytesUpToZero(site.written);
     if (BeginsWithScheme(site.written) && !IsWebAddress(site.written)) continue;  // ftp:, file: …
@@ -59,8 +59,10 @@ std::string HeadOf(const Text& temporaryPath) {
 // Fetches one frame's answer in its turn, saves and reports it. An HTML
 // answer is a document: saved as .html, read back and scanned. Any other is
 // saved under its own type's extension and only linked, so a browser shows
-// it as the original did and never runs it as a page.
-void SaveFrame(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const FrameToFetch& frame) {
+// it as the original did and never runs it as a page. A document's sites are
+// given back (none for any other answer, or when not saved); the record keeps
+// the document without them.
+Sites SaveFrame(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const FrameToFetch& frame) {
   RunRecord& record = run.record;
   FetchedFile fetched = fetches.Await(frame.key, frame.url);
   Text reason = FailureReason(fetched);
@@ -79,11 +81,11 @@ void SaveFrame(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const Fra
   if (!reason.empty()) {
     record.RecordFailed(frame.url, reason);
     record.Changed();
-    return;
+    return {};
   }
   record.RecordSaved(frame.key, frame.reference, fetched.size, run.saveTo.dataFolderName, name);
   record.Changed();
-  if (!isDocument) return;
+  if (!isDocument) return {};
 
   SavedDocument document;
   document.path = path;
@@ -94,8 +96,9 @@ void SaveFrame(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const Fra
   document.base =
       DocumentBaseFor(text, DeriveSiteRoot(document.address), document.address, fetched.contentType, &charset);
   document.charsetFromHeader = PageCopyMustDeclare(text, charset);
-  document.sites = CollectPageReferences(ScanPage(text), ScanContext{run.options.scanPauseMs, document.base.charset});
+  Sites sites = FramedDocumentSites(document, text, run.options.scanPauseMs);
   record.documents.push_back(std::move(document));
+  return sites;
 }
 
 }  // namespace
@@ -103,19 +106,21 @@ void SaveFrame(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const Fra
 void DownloadFramedDocuments(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const SavedDocument& page) {
   RunRecord& record = run.record;
   AppendStatus(*run.controls, status::kFramedDocumentsHeader);
-  std::vector<FrameToFetch> level = FramesOf(page, plan);
+  std::vector<FrameToFetch> level = FramesOf(page, page.sites, plan);
   for (int depth = 1; !level.empty(); ++depth) {
     // A level's documents are all fetched at once and reported in order.
     for (const FrameToFetch& frame : level) fetches.Request(frame.key, frame.url);
     record.RecordPlanned(static_cast<int>(level.size()));
     record.Changed();
-    const std::size_t first = record.documents.size();
-    for (const FrameToFetch& frame : level) SaveFrame(run, fetches, plan, frame);
-    level.clear();
-    if (depth == kMaxFrameDepth) break;
-    for (std::size_t i = first; i < record.documents.size(); ++i) {
-      for (FrameToFetch& frame : FramesOf(record.documents[i], plan)) level.push_back(std::move(frame));
+    // Each document's frames are named as soon as it is scanned, in document
+    // order as before, and its sites let go: the next level needs its frames only.
+    std::vector<FrameToFetch> next;
+    for (const FrameToFetch& frame : level) {
+      const Sites sites = SaveFrame(run, fetches, plan, frame);
+      if (sites.empty() || depth == kMaxFrameDepth) continue;
+      for (FrameToFetch& inner : FramesOf(record.documents.back(), sites, plan)) next.push_back(std::move(inner));
     }
+    level = std::move(next);
   }
 }
 

@@ -166,16 +166,21 @@ bool ReportLinkRewrite(RunControls& controls, const Text& path, EditOutcome outc
 
 bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record, std::uint64_t maxBytes) {
   bool written = true;
+  const auto rewrite = [&](const SavedDocument& document, std::string_view bytes, const std::vector<Edit>& extra) {
+    written = ReportLinkRewrite(controls, document.path, LinkEdits(document, bytes, record).Write(extra, maxBytes)) &&
+              written;
+  };
   // Each is read back from disk on its own, so only one is in memory at a time.
-  for (const std::vector<SavedDocument>* documents : {&record.stylesheets, &record.documents}) {
-    const SavedKind kind = documents == &record.stylesheets ? SavedKind::stylesheet : SavedKind::document;
-    for (const SavedDocument& document : *documents) {
-      const Bytes bytes = ReadWholeFile(document.path);
-      const std::vector<Edit> declaration = CharsetDeclarationEdits(document, bytes.view(), kind);
-      written = ReportLinkRewrite(controls, document.path,
-                                  LinkEdits(document, bytes.view(), record).Write(declaration, maxBytes)) &&
-                written;
-    }
+  for (const SavedDocument& stylesheet : record.stylesheets) {
+    const Bytes bytes = ReadWholeFile(stylesheet.path);
+    rewrite(stylesheet, bytes.view(), CharsetDeclarationEdits(stylesheet, bytes.view(), SavedKind::stylesheet));
+  }
+  // A framed document's sites are read again from the same bytes, and go with them.
+  for (const SavedDocument& framed : record.documents) {
+    const Bytes bytes = ReadWholeFile(framed.path);
+    SavedDocument withSites = framed;
+    withSites.sites = FramedDocumentSites(framed, bytes.view());
+    rewrite(withSites, bytes.view(), CharsetDeclarationEdits(framed, bytes.view(), SavedKind::document));
   }
   return written;
 }

@@ -51,6 +51,10 @@ struct RunOptions {
   // Module pages carry their modules in an import map of data: addresses, so
   // that the copy runs when opened from disk; false keeps them plain files.
   bool moduleInlining = true;
+  // The offline check lists the network resources and hyperlinks of the copy
+  // in RunOutcome::offline; false counts them only, so that a copy of
+  // millions of links holds nothing per link (lumivex-cli lists them for -v).
+  bool listOfflineAddresses = true;
 };
 
 }  // namespace lumivex

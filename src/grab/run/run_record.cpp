@@ -2,8 +2,18 @@
 
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
+#include "primitives/files/files.h"
 
 namespace lumivex {
+
+Sites FramedDocumentSites(const SavedDocument& document, std::string_view text, int pauseMs) {
+  return CollectPageReferences(ScanPage(text), ScanContext{.pauseMs = pauseMs, .charset = document.base.charset});
+}
+
+Sites FramedDocumentSites(const SavedDocument& document) {
+  const Bytes text = ReadWholeFile(document.path);
+  return FramedDocumentSites(document, text.view());
+}
 
 const AddressOutcome* RunRecord::OutcomeFor(const SavedDocument& document,
                                             const ReferenceSite& site) const {

@@ -21,13 +21,22 @@ struct SavedDocument {
   Text address;      // where it was fetched from, after redirects
   PageBase base;     // what its references resolve against
   bool isPage = false;
-  Sites sites;       // every reference in it, with its span
+  // Every reference in it, with its span. A framed document's are not kept:
+  // each step that needs them reads them again (FramedDocumentSites), so a
+  // run holds the references of one framed document at a time.
+  Sites sites;
   Text reference;    // a framed document: its reference as the log shows it
   // Its charset was named by the answer's header and the file alone would be
   // read in another: the copy, which has no header, must declare it
   // (base.charset) in the file.
   bool charsetFromHeader = false;
 };
+
+// The references of a framed document whose saved text is `text`, read as
+// the page's are; `pauseMs` as ScanContext::pauseMs.
+Sites FramedDocumentSites(const SavedDocument& document, std::string_view text, int pauseMs = 0);
+// The same, its text read from its file.
+Sites FramedDocumentSites(const SavedDocument& document);
 
 // What became of one address.
 struct AddressOutcome {

@@ -1,5 +1,6 @@
 #include "grab/scan/character_references.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -74,6 +75,25 @@ Reference ReferenceAt(std::string_view rest) {
   return Named(rest);
 }
 
+// Walks `raw` as HTML decodes it: calls take(at, decoded) for each reference,
+// at the position of its "&", and for each byte that stands as it is. Every
+// decoding below is this one walk, so the text and its way back always agree.
+template <typename Take>
+void WalkDecoding(std::string_view raw, Take&& take) {
+  for (std::size_t at = 0; at < raw.size();) {
+    if (raw[at] == '&') {
+      const Reference reference = ReferenceAt(raw.substr(at + 1));
+      if (reference.length > 0) {
+        take(at, std::string_view(reference.text));
+        at += 1 + reference.length;
+        continue;
+      }
+    }
+    take(at, raw.substr(at, 1));
+    ++at;
+  }
+}
+
 }  // namespace
 
 DecodedText Undecoded(std::string_view raw, std::size_t offset) {
@@ -85,29 +105,42 @@ DecodedText Undecoded(std::string_view raw, std::size_t offset) {
 }
 
 DecodedText DecodeCharacterReferences(const DecodedText& in) {
-  const std::string_view raw = in.text;
   DecodedText decoded;
-  decoded.text.reserve(raw.size());
-  decoded.rawOffset.reserve(raw.size() + 1);
-  for (std::size_t at = 0; at < raw.size();) {
-    if (raw[at] == '&') {
-      const Reference reference = ReferenceAt(raw.substr(at + 1));
-      if (reference.length > 0) {
-        decoded.text += reference.text;
-        decoded.rawOffset.insert(decoded.rawOffset.end(), reference.text.size(), in.rawOffset[at]);
-        at += 1 + reference.length;
-        continue;
-      }
-    }
-    decoded.rawOffset.push_back(in.rawOffset[at]);
-    decoded.text += raw[at++];
-  }
-  decoded.rawOffset.push_back(in.rawOffset[raw.size()]);
+  decoded.text.reserve(in.text.size());
+  decoded.rawOffset.reserve(in.text.size() + 1);
+  WalkDecoding(in.text, [&](std::size_t at, std::string_view piece) {
+    decoded.text += piece;
+    decoded.rawOffset.insert(decoded.rawOffset.end(), piece.size(), in.rawOffset[at]);
+  });
+  decoded.rawOffset.push_back(in.rawOffset[in.text.size()]);
   return decoded;
 }
 
 DecodedText DecodeCharacterReferences(std::string_view raw, std::size_t offset) {
   return DecodeCharacterReferences(Undecoded(raw, offset));
+}
+
+std::string DecodedCharacterReferences(std::string_view raw) {
+  // Measured first: an escaped document decodes to much less than its raw
+  // size, and the text is held whole while it is scanned.
+  std::size_t size = 0;
+  WalkDecoding(raw, [&](std::size_t, std::string_view piece) { size += piece.size(); });
+  std::string text;
+  text.reserve(size);
+  WalkDecoding(raw, [&](std::size_t, std::string_view piece) { text += piece; });
+  return text;
+}
+
+void PutBackInRaw(std::string_view raw, std::size_t offset, std::vector<std::size_t*> positions) {
+  std::sort(positions.begin(), positions.end(), [](const std::size_t* a, const std::size_t* b) { return *a < *b; });
+  auto next = positions.begin();
+  std::size_t decodedAt = 0;
+  WalkDecoding(raw, [&](std::size_t at, std::string_view piece) {
+    decodedAt += piece.size();
+    for (; next != positions.end() && **next < decodedAt; ++next) **next = offset + at;
+  });
+  // One past the decoded text is one past the raw text.
+  for (; next != positions.end(); ++next) **next = offset + raw.size();
 }
 
 }  // namespace lumivex

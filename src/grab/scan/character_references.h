@@ -28,4 +28,14 @@ DecodedText Undecoded(std::string_view raw, std::size_t offset);
 DecodedText DecodeCharacterReferences(const DecodedText& text);
 DecodedText DecodeCharacterReferences(std::string_view raw, std::size_t offset);
 
+// The text alone of DecodeCharacterReferences(raw, …): one byte per byte of
+// text, where the way back would take eight more. For a document as large as
+// its page (an srcdoc), whose few positions that matter are put back after.
+std::string DecodedCharacterReferences(std::string_view raw);
+// Each pointed-to position in DecodedCharacterReferences(raw) (its size
+// included) replaced by the offset in `raw` it came from plus `offset`: what
+// DecodeCharacterReferences(raw, offset).rawOffset holds there. One walk
+// over `raw` for all of them.
+void PutBackInRaw(std::string_view raw, std::size_t offset, std::vector<std::size_t*> positions);
+
 }  // namespace lumivex

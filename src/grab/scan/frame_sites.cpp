@@ -1,6 +1,7 @@
 #include "grab/scan/frame_sites.h"
 
 #include <array>
+#include <vector>
 
 #include "grab/names/base_href.h"
 #include "grab/scan/character_references.h"
@@ -24,29 +25,52 @@ Pass FramePass(const ScannedPage& page, const HtmlAttribute* src) {
   return Pass::Frames;
 }
 
-Span InRaw(const DecodedText& decoded, Span span) {
-  return {decoded.rawOffset[span.begin], decoded.rawOffset[span.end]};
-}
-
 // The srcdoc's value is HTML escaped as an attribute: decoded once, it is a
 // document of its own, scanned by every collector. Without a <base href> of
 // its own its references resolve against the page's base; with one, against
 // that base read from the page's. Either way they are sites of the page,
-// each written so that it resolves against the page's base.
-void RecordSrcdocSites(const ScannedPage& page, Span value, const ScanContext& scan, Sites& sites) {
-  if (scan.srcdocDepth >= kMaxSrcdocDepth) return;
-  const DecodedText decoded = DecodeCharacterReferences(value.In(page.text), value.begin);
-  const std::optional<std::string> ownBase = FirstBaseHref(decoded.text, scan.charset);
+// each written so that it resolves against the page's base. Their spans are
+// still in the decoded text, which is let go on return: an srcdoc may be as
+// large as a page.
+Sites SrcdocDocumentSites(std::string_view raw, const ScanContext& scan) {
+  const std::string decoded = DecodedCharacterReferences(raw);
+  const std::optional<std::string> ownBase = FirstBaseHref(decoded, scan.charset);
   ScanContext inner = scan;
   ++inner.srcdocDepth;
-  for (ReferenceSite& site : CollectPageReferences(ScanPage(decoded.text), inner)) {
+  Sites sites = CollectPageReferences(ScanPage(decoded), inner);
+  for (ReferenceSite& site : sites) {
     // The <base href> itself only goes from the copy.
     if (ownBase && !site.removeInCopy) site.written = ReferenceThroughBase(site.written, *ownBase);
-    site.value = InRaw(decoded, site.value);
-    for (Span& attribute : site.dropWhenLocal) attribute = InRaw(decoded, attribute);
-    if (site.removeInCopy) site.removeInCopy = InRaw(decoded, *site.removeInCopy);
     ++site.srcdocLevels;
-    sites.push_back(std::move(site));
+  }
+  return sites;
+}
+
+// Every span of `sites`, from the decoded srcdoc, put back where its text
+// stands in the raw attribute (which begins at `offset` in the page).
+void PutSpansBackInRaw(std::string_view raw, std::size_t offset, Sites& sites) {
+  std::vector<std::size_t*> positions;
+  const auto add = [&positions](Span& span) {
+    positions.push_back(&span.begin);
+    positions.push_back(&span.end);
+  };
+  for (ReferenceSite& site : sites) {
+    add(site.value);
+    for (Span& attribute : site.dropWhenLocal) add(attribute);
+    if (site.removeInCopy) add(*site.removeInCopy);
+  }
+  PutBackInRaw(raw, offset, std::move(positions));
+}
+
+void RecordSrcdocSites(const ScannedPage& page, Span value, const ScanContext& scan, Sites& sites) {
+  if (scan.srcdocDepth >= kMaxSrcdocDepth) return;
+  const std::string_view raw = value.In(page.text);
+  Sites inner = SrcdocDocumentSites(raw, scan);
+  PutSpansBackInRaw(raw, value.begin, inner);
+  // Each handed over as it goes, so the sites are never held twice.
+  while (!inner.empty()) {
+    sites.push_back(std::move(inner.front()));
+    inner.pop_front();
   }
 }
 

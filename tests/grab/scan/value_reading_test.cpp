@@ -104,6 +104,26 @@ TEST(DecodeCharacterReferences, MapsEachByteBackToItsReference) {
   EXPECT_EQ(decoded.rawOffset, (std::vector<std::size_t>{10, 11, 12, 18, 18, 26, 27}));
 }
 
+// The lean decoding of a large srcdoc keeps only the text and puts chosen
+// positions back afterwards: each must land where the full way back says,
+// given in any order and more than once.
+TEST(DecodeCharacterReferences, TextAloneAndPositionsPutBackAgreeWithTheWholeWayBack) {
+  for (const std::string raw : {"", "plain", "u(&quot;&eacute;)", "&amp;&lt;&#x41;&#65&fjlig;x", "a&b &copy=1 &ampx&",
+                                "&NotEqualTilde;&#0;&#x110000;&#x80;end"}) {
+    SCOPED_TRACE(raw);
+    const DecodedText whole = DecodeCharacterReferences(raw, 7);
+    EXPECT_EQ(DecodedCharacterReferences(raw), whole.text);
+    std::vector<std::size_t> positions;
+    for (std::size_t at = whole.text.size() + 1; at-- > 0;) positions.push_back(at);
+    positions.push_back(whole.text.size() / 2);
+    std::vector<std::size_t> putBack = positions;
+    std::vector<std::size_t*> pointers;
+    for (std::size_t& position : putBack) pointers.push_back(&position);
+    PutBackInRaw(raw, 7, pointers);
+    for (std::size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(putBack[i], whole.rawOffset[positions[i]]);
+  }
+}
+
 struct WriteCase {
   const char* name;
   std::string value;
