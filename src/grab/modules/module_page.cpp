@@ -10,7 +10,6 @@
 #include "grab/modules/module_shim.h"
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
-#include "grab/rewrite/charset_declaration.h"
 #include "grab/rewrite/rewrite.h"
 #include "grab/run/run.h"
 #include "grab/run/status_texts.h"
@@ -240,16 +239,16 @@ bool WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageB
   // What the module edits add is written as any saved file is: within the
   // run's byte budget, or not at all.
   const bool withinBudget = growth <= 0 || !PastBudget(run, static_cast<std::uint64_t>(growth));
-  // The charset declaration joins them, so the page is written once.
-  const std::vector<Edit> declaration = CharsetDeclarationEdits(page, pageBytes, SavedKind::document);
-  edits.insert(edits.end(), declaration.begin(), declaration.end());
+  // The charset declaration and the sprites join them, so the page is written once.
+  const std::vector<Edit> documentEdits = DocumentEdits(page, pageBytes, record);
+  edits.insert(edits.end(), documentEdits.begin(), documentEdits.end());
   const EditOutcome written = withinBudget ? links.Write(edits, maxBytes) : EditOutcome::Unchanged;
   if (!moduleEdits) {
     allWritten = ReportLinkRewrite(controls, page.path, written) && allWritten;
   } else if (!withinBudget || written == EditOutcome::TooLarge || written == EditOutcome::Failed) {
     // The page keeps its links at least.
     allWritten =
-        ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write(declaration, maxBytes)) &&
+        ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write(documentEdits, maxBytes)) &&
         allWritten;
     ReportNotInlined(controls, page.path, withinBudget ? NotWrittenReason(written) : status::kOverRunBudget);
     inlining = false;

@@ -5,6 +5,7 @@
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
 #include "grab/rewrite/charset_declaration.h"
+#include "grab/rewrite/sprite_edits.h"
 #include "grab/run/status_texts.h"
 #include "grab/scan/value_reading.h"
 #include "primitives/files/files.h"
@@ -148,6 +149,13 @@ EditOutcome LinkEdits::Write(const std::vector<Edit>& extra, std::uint64_t maxBy
   return WriteWithEdits(document_.path, bytes_, std::move(edits), replacementFor, maxBytes);
 }
 
+std::vector<Edit> DocumentEdits(const SavedDocument& document, std::string_view bytes, const RunRecord& record) {
+  std::vector<Edit> edits = CharsetDeclarationEdits(document, bytes, SavedKind::document);
+  std::vector<Edit> sprites = SpriteEdits(document, bytes, record);
+  edits.insert(edits.end(), std::make_move_iterator(sprites.begin()), std::make_move_iterator(sprites.end()));
+  return edits;
+}
+
 bool ReportLinkRewrite(RunControls& controls, const Text& path, EditOutcome outcome) {
   switch (outcome) {
     case EditOutcome::Written:
@@ -180,16 +188,15 @@ bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record,
     const Bytes bytes = ReadWholeFile(framed.path);
     SavedDocument withSites = framed;
     withSites.sites = FramedDocumentSites(framed, bytes.view());
-    rewrite(withSites, bytes.view(), CharsetDeclarationEdits(framed, bytes.view(), SavedKind::document));
+    rewrite(withSites, bytes.view(), DocumentEdits(withSites, bytes.view(), record));
   }
   return written;
 }
 
 bool RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
                   const RunRecord& record, std::uint64_t maxBytes) {
-  const std::vector<Edit> declaration = CharsetDeclarationEdits(page, pageBytes, SavedKind::document);
-  const bool pageWritten =
-      ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write(declaration, maxBytes));
+  const bool pageWritten = ReportLinkRewrite(
+      controls, page.path, LinkEdits(page, pageBytes, record).Write(DocumentEdits(page, pageBytes, record), maxBytes));
   return RewriteStylesheetsAndFrames(controls, record, maxBytes) && pageWritten;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "grab/rewrite/edits.h"
 #include "grab/run/run_record.h"
@@ -30,6 +31,11 @@ bool RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_
 // link edits, as RewriteLinks does; the page is left to its caller. False
 // when one could not be written.
 bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record, std::uint64_t maxBytes);
+
+// The edits a page or framed document gets beside its links, made in the
+// same write: the charset declaration its file needs (CharsetDeclarationEdits)
+// and the SVG sprites it draws from, carried inside it (SpriteEdits).
+std::vector<Edit> DocumentEdits(const SavedDocument& document, std::string_view bytes, const RunRecord& record);
 
 // The link edits of one document, in the order they are made, and what they
 // make of any span of it: the ground on which another step adds edits of its
