@@ -10,6 +10,7 @@
 #include "grab/names/local_names.h"
 #include "grab/rewrite/edits.h"
 #include "grab/rewrite/rewrite.h"
+#include "grab/rewrite/sprite_edits.h"
 #include "grab/scan/html_scanner.h"
 #include "primitives/files/files.h"
 
@@ -62,8 +63,8 @@ bool GivesWay(const Span& span, const std::vector<Edit>& extra) {
                      [&](const Edit& edit) { return edit.span.begin < span.end && edit.span.end > span.begin; });
 }
 
-// The edits a document's rewrite makes: `extra` (what the document gets
-// beside its links, DocumentEdits), then each site whose value changes and
+// The edits a document's rewrite makes: `extra` (the sprites it carries,
+// SpriteEdits), then each site whose value changes and
 // the attributes its tag loses when the target is saved, unless an edit of
 // `extra` stands there. Taken in order of their spans (at one place, `extra`
 // first), an edit that overlaps an earlier one dropped, as WriteWithEdits
@@ -204,7 +205,7 @@ Fault CheckRewrite(std::string_view input, const std::string& folder) {
       return "cannot write the saved files in " + folder;
     }
   }
-  std::vector<Edit> pageExtra = DocumentEdits(pageDocument, page, record);
+  std::vector<Edit> pageExtra = SpriteEdits(pageDocument, page, record);
   for (const Edit& edit : pageExtra) {
     if (Fault fault = CheckCarriedSprite(edit.replacement)) return fault;
   }

@@ -32,11 +32,6 @@ bool RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_
 // when one could not be written.
 bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record, std::uint64_t maxBytes);
 
-// The edits a page or framed document gets beside its links, made in the
-// same write: the charset declaration its file needs (CharsetDeclarationEdits)
-// and the SVG sprites it draws from, carried inside it (SpriteEdits).
-std::vector<Edit> DocumentEdits(const SavedDocument& document, std::string_view bytes, const RunRecord& record);
-
 // The link edits of one document, in the order they are made, and what they
 // make of any span of it: the ground on which another step adds edits of its
 // own, so that the document is written once with all of them.
@@ -62,6 +57,15 @@ class LinkEdits {
   const RunRecord& record_;
   std::vector<EditAt> edits_;  // in order of their spans, none overlapping
 };
+
+// Writes a page or framed document (whose saved bytes are `bytes`) once, with
+// `links` (its link edits), `extra` (another step's edits, as
+// LinkEdits::Write takes them), the charset declaration its file needs
+// (CharsetDeclarationEdits) and the SVG sprites it draws from, carried inside
+// it (SpriteEdits). A document that only its sprites would take past
+// `maxBytes` is written without them: they stay linked.
+EditOutcome WriteDocument(LinkEdits links, const SavedDocument& document, std::string_view bytes,
+                          const RunRecord& record, std::vector<Edit> extra, std::uint64_t maxBytes);
 
 // Says why `path`'s links were not rewritten: "<path> 链接未改写（…）"; nothing
 // when they were. False when the file could not be written (a file left

@@ -246,6 +246,26 @@ TEST(RewriteLinks, CarriesTheSpritesThatUseElementsDrawFrom) {
   EXPECT_EQ(ReadFileContents(data + "imgicons.svg").substr(0, 5), "<svg ") << "the sprite stays saved";
 }
 
+// Sprites that would take the page past the cap stay linked; its links are
+// rewritten all the same.
+TEST(RewriteLinks, LeavesSpritesLinkedThatWouldTakeThePagePastTheCap) {
+  ScopedHome home;
+  std::filesystem::create_directories(home.path() + "/indexdata");
+  WriteFileContents(home.path() + "/indexdata/imgicons.svg",
+                    "<svg><symbol id=\"home\"><path d=\"" + std::string(400, '0') + "\"/></symbol></svg>");
+  const RunRecord record = RecordOf({{"http://shop.test/t1/img/icons.svg", "imgicons.svg"}});
+  const std::string path = home.path() + "/index.html";
+  const std::string page = R"~(<svg><use href="img/icons.svg#home"/></svg><a href="x.html">)~";
+  WriteFileContents(path, page);
+  MemoryControls controls("", "");
+
+  ASSERT_TRUE(RewriteLinks(controls, PageAt(path, page), page, record, page.size() + 100));
+
+  EXPECT_EQ(ReadFileContents(path),
+            R"~(<svg><use href="indexdata/imgicons.svg#home"/></svg><a href="http://shop.test/t1/x.html">)~");
+  EXPECT_EQ(controls.StatusText(), Text(""));
+}
+
 TEST(WriteWithEdits, AppliesEditsInOrderAndDropsOverlaps) {
   ScopedHome home;
   const std::string path = home.path() + "/f.txt";
