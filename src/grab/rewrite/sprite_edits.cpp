@@ -13,6 +13,11 @@
 namespace lumivex {
 namespace {
 
+// What one document carries in all: past it, further sprites stay linked, so
+// that a page naming many large sprites neither holds them all in memory nor
+// grows without end.
+constexpr std::size_t kMaxCarriedBytes = 8 * 1024 * 1024;
+
 // The saved file's text; empty when it is missing or past the cap, which is
 // then no sprite.
 Bytes SpriteFile(const Text& path) {
@@ -22,36 +27,59 @@ Bytes SpriteFile(const Text& path) {
   return ReadWholeFile(path);
 }
 
+// The id a <use> of the page (not of an srcdoc) names in another file; empty
+// when it is none a carried sprite can answer.
+std::string_view SpriteIdOf(const ReferenceSite& site, std::size_t documentSize) {
+  if (site.useTagLead == 0 || site.srcdocLevels > 0 || site.useTagLead > site.value.begin ||
+      site.value.end > documentSize) {
+    return {};
+  }
+  const std::string_view fragment = SplitFragment(site.written).fragment;
+  if (fragment.size() < 2 || !IsSpriteId(fragment.substr(1))) return {};
+  return fragment.substr(1);
+}
+
+// The sprites one document carries, each file read once.
+class CarriedSprites {
+ public:
+  explicit CarriedSprites(const SavedDocument& document)
+      : folder_(LeftPart(document.path, FindLastText(document.path, "/", true))) {}
+
+  // The prefix of the ids of the sprite at `link` (from the document's
+  // folder); nullopt when it stays linked. The first time, the sprite is
+  // inserted at `insertAt`.
+  const std::optional<std::string>& PrefixFor(const Text& link, std::size_t insertAt, std::vector<Edit>& edits) {
+    const auto [entry, first] = prefixes_.try_emplace(std::string(link.view()));
+    if (!first) return entry->second;
+    const std::string prefix = "lumivex-sprite" + std::to_string(prefixes_.size()) + "-";
+    std::optional<std::string> block = InlinedSprite(SpriteFile(ConcatText(folder_, link)).view(), prefix);
+    if (block && block->size() <= kMaxCarriedBytes - carried_) {
+      carried_ += block->size();
+      edits.push_back({{insertAt, insertAt}, std::move(*block)});
+      entry->second = prefix;
+    }
+    return entry->second;
+  }
+
+ private:
+  Text folder_;
+  std::size_t carried_ = 0;
+  std::unordered_map<std::string, std::optional<std::string>> prefixes_;  // by link
+};
+
 }  // namespace
 
 std::vector<Edit> SpriteEdits(const SavedDocument& document, std::string_view bytes, const RunRecord& record) {
   std::vector<Edit> edits;
-  // By the file's link: the prefix of its ids in the document, or nullopt
-  // when it stays linked.
-  std::unordered_map<std::string, std::optional<std::string>> prefixes;
-  const Text folder = LeftPart(document.path, FindLastText(document.path, "/", true));
+  CarriedSprites sprites(document);
   for (const ReferenceSite& site : document.sites) {
-    if (site.useTagLead == 0 || site.srcdocLevels > 0 || site.useTagLead > site.value.begin ||
-        site.value.end > bytes.size()) {
-      continue;
-    }
-    const std::string_view fragment = SplitFragment(site.written).fragment;
-    if (fragment.size() < 2 || !IsSpriteId(fragment.substr(1))) continue;
+    const std::string_view id = SpriteIdOf(site, bytes.size());
+    if (id.empty()) continue;
     const AddressOutcome* outcome = record.OutcomeFor(document, site);
     if (outcome == nullptr || !outcome->saved) continue;
     const Text& link = document.isPage ? outcome->linkFromPage : outcome->linkFromStylesheet;
-    const auto [entry, first] = prefixes.try_emplace(std::string(link.view()));
-    if (first) {
-      const std::string prefix = "lumivex-sprite" + std::to_string(prefixes.size()) + "-";
-      const Bytes sprite = SpriteFile(ConcatText(folder, link));
-      if (std::optional<std::string> block = InlinedSprite(sprite.view(), prefix)) {
-        const std::size_t tag = site.value.begin - site.useTagLead;
-        edits.push_back({{tag, tag}, std::move(*block)});
-        entry->second = prefix;
-      }
-    }
-    if (!entry->second) continue;
-    edits.push_back({site.value, WrittenForSyntax("#" + *entry->second + std::string(fragment.substr(1)), site.syntax)});
+    const std::optional<std::string>& prefix = sprites.PrefixFor(link, site.value.begin - site.useTagLead, edits);
+    if (prefix) edits.push_back({site.value, WrittenForSyntax("#" + *prefix + std::string(id), site.syntax)});
   }
   return edits;
 }

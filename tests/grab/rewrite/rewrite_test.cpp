@@ -266,6 +266,31 @@ TEST(RewriteLinks, LeavesSpritesLinkedThatWouldTakeThePagePastTheCap) {
   EXPECT_EQ(controls.StatusText(), Text(""));
 }
 
+// A page carries at most 8 MiB of sprites: the ones past that stay linked.
+TEST(RewriteLinks, CarriesSpritesUpToTheirBoundInAll) {
+  ScopedHome home;
+  std::filesystem::create_directories(home.path() + "/indexdata");
+  const std::string shape = "<svg><path id=\"a\" d=\"" + std::string(1900 * 1024, '0') + "\"/></svg>";
+  std::vector<std::pair<std::string, std::string>> saved;
+  std::string page;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string name = "imgs" + std::to_string(i) + ".svg";
+    WriteFileContents(home.path() + "/indexdata/" + name, shape);
+    saved.push_back({"http://shop.test/t1/img/s" + std::to_string(i) + ".svg", name});
+    page += "<svg><use href=\"img/s" + std::to_string(i) + ".svg#a\"/></svg>";
+  }
+  const std::string path = home.path() + "/index.html";
+  WriteFileContents(path, page);
+  MemoryControls controls("", "");
+
+  ASSERT_TRUE(RewriteLinks(controls, PageAt(path, page), page, RecordOf(saved), 1 << 30));
+
+  const std::string copy = ReadFileContents(path);
+  EXPECT_NE(copy.find(R"~(<use href="#lumivex-sprite4-a"/>)~"), std::string::npos);
+  EXPECT_NE(copy.find(R"~(<use href="indexdata/imgs5.svg#a"/>)~"), std::string::npos);
+  EXPECT_EQ(copy.find("lumivex-sprite5-"), std::string::npos);
+}
+
 TEST(WriteWithEdits, AppliesEditsInOrderAndDropsOverlaps) {
   ScopedHome home;
   const std::string path = home.path() + "/f.txt";
