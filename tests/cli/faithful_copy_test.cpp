@@ -337,6 +337,18 @@ const std::vector<FaithfulPage> kPages = {
      .fixture = "legacy",
      .complete = true,
      .carriedInPage = {"/sprite/assets/icons.svg"}},
+    // Icons from a sprite that also holds a script, event attributes, a
+    // style sheet for the page, a foreignObject, a link and an animation:
+    // the copy carries the icons alone, so it draws what the original drew
+    // and runs nothing the original did not run.
+    {.name = "HostileSprite",
+     .path = "/sprite/docs/hostile.html",
+     .fetchedOnce = {"{{SITE}}/sprite/assets/hostile.svg"},
+     .savedNames = {"assetshostile.svg"},
+     .inCopy = {"<use href=\"#lumivex-sprite1-ok\"/>", "<use xlink:href=\"#lumivex-sprite1-titled\"/>"},
+     .fixture = "legacy",
+     .complete = true,
+     .carriedInPage = {"/sprite/assets/hostile.svg"}},
     {.name = "ModernBuild",
      .path = "/app/index.html",
      .fetchedOnce = {"{{SITE}}/app/theme/css",               "{{SITE}}/app/static/css/app.css?v=5f3a9c",
