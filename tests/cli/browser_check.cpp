@@ -107,7 +107,6 @@ PageRender RenderPage(const std::string& url, const RenderSettings& settings) {
       "--virtual-time-budget=5000",
       "--log-net-log=" + netLog, "--screenshot=" + render.screenshot};
   if (settings.acceptAnyCertificate) arguments.push_back("--ignore-certificate-errors");
-  if (settings.fileAccessFromFiles) arguments.push_back("--allow-file-access-from-files");
   arguments.push_back(url);
 
   ProgramSettings program;

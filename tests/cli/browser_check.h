@@ -20,8 +20,6 @@ struct RenderSettings {
   bool acceptAnyCertificate = false;
   // Folders whose file opens are recorded while the page loads.
   std::vector<std::string> watchedFolders;
-  // A file:// page may read other files as if of its own origin.
-  bool fileAccessFromFiles = false;
 };
 
 struct PageRender {

@@ -97,10 +97,10 @@ struct FaithfulPage {
   bool complete = false;
   // Lines the run's log must hold.
   std::vector<std::string> inLog{};
-  // Chromium draws an SVG <use> of another file only from a page of the same
-  // origin, and every file:// page is an origin of its own: the copy's
-  // sprite is then shown only with file access between files allowed.
-  bool fileAccessFromFiles = false;
+  // Served paths whose content the copy carries inside its page, so it draws
+  // them without opening their files: SVG sprites, since Chromium draws no
+  // <use> of another file for a file:// page (an origin of its own).
+  std::vector<std::string> carriedInPage{};
 };
 
 const std::vector<FaithfulPage> kPages = {
@@ -320,17 +320,35 @@ const std::vector<FaithfulPage> kPages = {
      .fetchedOnce = {"{{SITE}}/bases/img/data.css", "{{SITE}}/bases/img/data.png", "{{SITE}}/bases/img/data-bg.png"},
      .fixture = "legacy",
      .complete = true},
-    // A documentation page drawing 25 icons from one SVG sprite with <use>
-    // (href and xlink:href), and a picture through <feImage> and <image>:
-    // each file fetched once, each fragment kept.
+    // A documentation page drawing 27 icons from one SVG sprite with <use>
+    // (href and xlink:href), one of them through a gradient, a clip and
+    // shapes the sprite uses again, and a picture through <feImage> and
+    // <image>: each file fetched once. The sprite is carried in the page,
+    // its ids and inner references prefixed; the picture stays a link with
+    // its fragment.
     {.name = "SvgSprite",
      .path = "/sprite/docs/index.html",
      .fetchedOnce = {"{{SITE}}/sprite/assets/icons.svg", "{{SITE}}/sprite/assets/photo.png"},
      .savedNames = {"assetsicons.svg", "assetsphoto.png"},
-     .inCopy = {"assetsicons.svg#home\"", "assetsicons.svg#gear\"", "assetsphoto.png#whole\""},
+     .inCopy = {"<use href=\"#lumivex-sprite1-home\"/>", "<use xlink:href=\"#lumivex-sprite1-gear\"/>",
+                "<symbol id=\"lumivex-sprite1-weather\"", "clip-path=\"url(#lumivex-sprite1-round)\"",
+                "style=\"fill: url('#lumivex-sprite1-sky')\"", "<use xlink:href=\"#lumivex-sprite1-sun\"/>",
+                "assetsphoto.png#whole\""},
      .fixture = "legacy",
      .complete = true,
-     .fileAccessFromFiles = true},
+     .carriedInPage = {"/sprite/assets/icons.svg"}},
+    // Icons from a sprite that also holds a script, event attributes, a
+    // style sheet for the page, a foreignObject, a link and an animation:
+    // the copy carries the icons alone, so it draws what the original drew
+    // and runs nothing the original did not run.
+    {.name = "HostileSprite",
+     .path = "/sprite/docs/hostile.html",
+     .fetchedOnce = {"{{SITE}}/sprite/assets/hostile.svg"},
+     .savedNames = {"assetshostile.svg"},
+     .inCopy = {"<use href=\"#lumivex-sprite1-ok\"/>", "<use xlink:href=\"#lumivex-sprite1-titled\"/>"},
+     .fixture = "legacy",
+     .complete = true,
+     .carriedInPage = {"/sprite/assets/hostile.svg"}},
     {.name = "ModernBuild",
      .path = "/app/index.html",
      .fetchedOnce = {"{{SITE}}/app/theme/css",               "{{SITE}}/app/static/css/app.css?v=5f3a9c",
@@ -527,7 +545,9 @@ void ExpectCopyLoadsFromDiskWhatTheOriginalLoaded(const PageCopy& copy, const Fa
     const auto listed = [&](const std::vector<std::string>& paths) {
       return std::find(paths.begin(), paths.end(), load.path) != paths.end();
     };
-    if (listed(page.neverLoadedFromFile) || listed(page.loadedAtTheBrowsersPace)) continue;
+    if (listed(page.neverLoadedFromFile) || listed(page.loadedAtTheBrowsersPace) || listed(page.carriedInPage)) {
+      continue;
+    }
     const bool loaded = std::any_of(opened.openedFiles.begin(), opened.openedFiles.end(), [&](const std::string& f) {
       return SameResource(f, *served);
     });
@@ -652,7 +672,7 @@ TEST_P(FaithfulCopyTest, CopyOpensFromDiskExactlyAsTheOriginal) {
   copy.site.Stop();
   const PageRender opened =
       RenderPage("file://" + copy.pagePath, {copy.dir.path() + "/browser-copy", false,
-                                             {copy.copyFolder, copy.dataFolder}, page.fileAccessFromFiles});
+                                             {copy.copyFolder, copy.dataFolder}});
   copy.KeepForInspection();
   ASSERT_TRUE(opened.rendered) << opened.browserLog;
   {

@@ -3,8 +3,9 @@
 // import() with a literal, a picture found through import.meta.url, an inline
 // module, a module preload, a nomodule fallback) and the output of a real
 // bundler build (vendor and route chunks, a lazy route with its own
-// stylesheet, an imported picture, crossorigin tags), with its default and
-// with a relative base. Each module draws a
+// stylesheet, an imported picture, crossorigin tags), with its default base,
+// with a relative base, and with every address its code loads found by
+// import.meta.resolve(). Each module draws a
 // block; a bar at the top turns green once every module has drawn, and every
 // failed load draws a red mark. A hostile module site, whose strings are
 // shaped to break out of their quotes, runs no code in either copy that the
@@ -41,6 +42,10 @@ const std::vector<ModuleApp> kApps = {
     // The same build with the relative base "./": its preload helper reads a
     // lazy chunk's stylesheet against import.meta.url.
     {"BundledRelativeBase", "bundled-relative", "/index.html"},
+    // The same build whose emitted code finds the lazy route's chunks, its
+    // stylesheet and the picture by new URL(import.meta.resolve(…)): the
+    // copy's answer must be an address the URL parser takes whole.
+    {"BundledResolvedAddresses", "bundled-resolve", "/index.html"},
 };
 
 // The status bar's colour in a screenshot, as ImageMagick names it.

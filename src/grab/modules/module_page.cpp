@@ -10,7 +10,6 @@
 #include "grab/modules/module_shim.h"
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
-#include "grab/rewrite/charset_declaration.h"
 #include "grab/rewrite/rewrite.h"
 #include "grab/run/run.h"
 #include "grab/run/status_texts.h"
@@ -240,17 +239,17 @@ bool WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageB
   // What the module edits add is written as any saved file is: within the
   // run's byte budget, or not at all.
   const bool withinBudget = growth <= 0 || !PastBudget(run, static_cast<std::uint64_t>(growth));
-  // The charset declaration joins them, so the page is written once.
-  const std::vector<Edit> declaration = CharsetDeclarationEdits(page, pageBytes, SavedKind::document);
-  edits.insert(edits.end(), declaration.begin(), declaration.end());
-  const EditOutcome written = withinBudget ? links.Write(edits, maxBytes) : EditOutcome::Unchanged;
+  // The page is written once, its charset declaration and sprites joining them.
+  const EditOutcome written =
+      withinBudget ? WriteDocument(std::move(links), page, pageBytes, record, std::move(edits), maxBytes)
+                   : EditOutcome::Unchanged;
   if (!moduleEdits) {
     allWritten = ReportLinkRewrite(controls, page.path, written) && allWritten;
   } else if (!withinBudget || written == EditOutcome::TooLarge || written == EditOutcome::Failed) {
     // The page keeps its links at least.
-    allWritten =
-        ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write(declaration, maxBytes)) &&
-        allWritten;
+    const EditOutcome linksAlone =
+        WriteDocument(LinkEdits(page, pageBytes, record), page, pageBytes, record, {}, maxBytes);
+    allWritten = ReportLinkRewrite(controls, page.path, linksAlone) && allWritten;
     ReportNotInlined(controls, page.path, withinBudget ? NotWrittenReason(written) : status::kOverRunBudget);
     inlining = false;
   } else if (growth > 0) {

@@ -5,6 +5,7 @@
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
 #include "grab/rewrite/charset_declaration.h"
+#include "grab/rewrite/sprite_edits.h"
 #include "grab/run/status_texts.h"
 #include "grab/scan/value_reading.h"
 #include "primitives/files/files.h"
@@ -148,6 +149,21 @@ EditOutcome LinkEdits::Write(const std::vector<Edit>& extra, std::uint64_t maxBy
   return WriteWithEdits(document_.path, bytes_, std::move(edits), replacementFor, maxBytes);
 }
 
+EditOutcome WriteDocument(LinkEdits links, const SavedDocument& document, std::string_view bytes,
+                          const RunRecord& record, std::vector<Edit> extra, std::uint64_t maxBytes) {
+  std::vector<Edit> declaration = CharsetDeclarationEdits(document, bytes, SavedKind::document);
+  extra.insert(extra.end(), std::make_move_iterator(declaration.begin()), std::make_move_iterator(declaration.end()));
+  std::vector<Edit> sprites = SpriteEdits(document, bytes, record);
+  if (sprites.empty()) return links.Write(extra, maxBytes);
+  // Appended and taken off again: `extra` may hold a megabyte import map.
+  const std::size_t withoutSprites = extra.size();
+  extra.insert(extra.end(), std::make_move_iterator(sprites.begin()), std::make_move_iterator(sprites.end()));
+  const EditOutcome outcome = links.Write(extra, maxBytes);
+  if (outcome != EditOutcome::TooLarge) return outcome;
+  extra.resize(withoutSprites);
+  return LinkEdits(document, bytes, record).Write(extra, maxBytes);
+}
+
 bool ReportLinkRewrite(RunControls& controls, const Text& path, EditOutcome outcome) {
   switch (outcome) {
     case EditOutcome::Written:
@@ -166,30 +182,31 @@ bool ReportLinkRewrite(RunControls& controls, const Text& path, EditOutcome outc
 
 bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record, std::uint64_t maxBytes) {
   bool written = true;
-  const auto rewrite = [&](const SavedDocument& document, std::string_view bytes, const std::vector<Edit>& extra) {
-    written = ReportLinkRewrite(controls, document.path, LinkEdits(document, bytes, record).Write(extra, maxBytes)) &&
-              written;
+  const auto report = [&](const SavedDocument& document, EditOutcome outcome) {
+    written = ReportLinkRewrite(controls, document.path, outcome) && written;
   };
   // Each is read back from disk on its own, so only one is in memory at a time.
   for (const SavedDocument& stylesheet : record.stylesheets) {
     const Bytes bytes = ReadWholeFile(stylesheet.path);
-    rewrite(stylesheet, bytes.view(), CharsetDeclarationEdits(stylesheet, bytes.view(), SavedKind::stylesheet));
+    report(stylesheet, LinkEdits(stylesheet, bytes.view(), record)
+                           .Write(CharsetDeclarationEdits(stylesheet, bytes.view(), SavedKind::stylesheet), maxBytes));
   }
   // A framed document's sites are read again from the same bytes, and go with them.
   for (const SavedDocument& framed : record.documents) {
     const Bytes bytes = ReadWholeFile(framed.path);
     SavedDocument withSites = framed;
     withSites.sites = FramedDocumentSites(framed, bytes.view());
-    rewrite(withSites, bytes.view(), CharsetDeclarationEdits(framed, bytes.view(), SavedKind::document));
+    report(withSites, WriteDocument(LinkEdits(withSites, bytes.view(), record), withSites, bytes.view(), record, {},
+                                    maxBytes));
   }
   return written;
 }
 
 bool RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
                   const RunRecord& record, std::uint64_t maxBytes) {
-  const std::vector<Edit> declaration = CharsetDeclarationEdits(page, pageBytes, SavedKind::document);
-  const bool pageWritten =
-      ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write(declaration, maxBytes));
+  const EditOutcome outcome =
+      WriteDocument(LinkEdits(page, pageBytes, record), page, pageBytes, record, {}, maxBytes);
+  const bool pageWritten = ReportLinkRewrite(controls, page.path, outcome);
   return RewriteStylesheetsAndFrames(controls, record, maxBytes) && pageWritten;
 }
 

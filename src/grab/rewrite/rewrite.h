@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "grab/rewrite/edits.h"
 #include "grab/run/run_record.h"
@@ -56,6 +57,15 @@ class LinkEdits {
   const RunRecord& record_;
   std::vector<EditAt> edits_;  // in order of their spans, none overlapping
 };
+
+// Writes a page or framed document (whose saved bytes are `bytes`) once, with
+// `links` (its link edits), `extra` (another step's edits, as
+// LinkEdits::Write takes them), the charset declaration its file needs
+// (CharsetDeclarationEdits) and the SVG sprites it draws from, carried inside
+// it (SpriteEdits). A document that only its sprites would take past
+// `maxBytes` is written without them: they stay linked.
+EditOutcome WriteDocument(LinkEdits links, const SavedDocument& document, std::string_view bytes,
+                          const RunRecord& record, std::vector<Edit> extra, std::uint64_t maxBytes);
 
 // Says why `path`'s links were not rewritten: "<path> 链接未改写（…）"; nothing
 // when they were. False when the file could not be written (a file left

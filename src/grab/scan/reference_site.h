@@ -1,6 +1,7 @@
 // What the scanners record of one place where an address stands.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ struct ReferenceSite {
   // An ES module: <script type="module" src>, <link rel="modulepreload">, or a
   // specifier of an inline module script. Its imports are read once it is saved.
   bool module = false;
+  // The href of an SVG <use>: how many bytes before `value` its tag begins (0:
+  // no <use>). A copy may carry the sprite it draws from inside the document,
+  // inserted just before the tag (rewrite/sprite_edits.*).
+  std::uint32_t useTagLead = 0;
 };
 
 // Values that name nothing to fetch or rewrite: empty, "#…", "data:",

@@ -62,7 +62,10 @@ bool IsSvgImageReference(const HtmlTag& tag, const HtmlAttribute& attribute) {
 void ImageSource(const ScannedPage& page, const HtmlTag& tag, const ScanContext& scan, Sites& sites) {
   for (const HtmlAttribute& attribute : tag.attributes) {
     if ((tag.name == "img" && attribute.name == "src") || IsSvgImageReference(tag, attribute)) {
-      RecordAttribute(page, &attribute, Pass::Images, scan, sites);
+      if (RecordAttribute(page, &attribute, Pass::Images, scan, sites) && tag.name == "use") {
+        // A tag is far shorter than the 2 GiB a document may be.
+        sites.back().useTagLead = static_cast<std::uint32_t>(attribute.value.begin - tag.whole.begin);
+      }
     } else if (attribute.hasValue && IsLazyLoadingAttribute(attribute.name)) {
       RecordLazyLoadingValue(page, attribute, scan, sites);
     }

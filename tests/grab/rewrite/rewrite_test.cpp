@@ -52,7 +52,7 @@ TEST(RewrittenValue, SavedBecomesLocalAnythingElseAbsolute) {
       {"saved, relative", R"(<img src="img/a.gif">)", "indexdata/imga.gif"},
       {"saved, another spelling of it", R"(<img src="/t1/img/a.gif">)", "indexdata/imga.gif"},
       {"saved, host in capitals", R"(<img src="HTTP://SHOP.TEST/t1/img/a.gif">)", "indexdata/imga.gif"},
-      {"the fragment stays on the link", R"(<img src="../fonts/x.svg#icon">)",
+      {"the fragment stays on the link", R"~(<img src="../fonts/x.svg#icon">)~",
        "indexdata/fontsx.svg#icon"},
       {"not saved, relative", R"(<a href="other.html">)", "http://shop.test/t1/other.html"},
       {"not saved, root-relative", R"(<form action="/send">)", "http://shop.test/send"},
@@ -194,6 +194,101 @@ TEST(RewriteLinks, RefusesToGrowAFilePastTheCap) {
 
   EXPECT_EQ(ReadFileContents(path), page);
   EXPECT_EQ(controls.StatusText().str(), path + " 链接未改写（改写后超过大小上限）\r\n");
+}
+
+// A <use> of a saved SVG sprite draws from the page itself: the sprite goes
+// in once, before the first <use> of it, and each <use> names its element
+// there. A framed document gets its own. What cannot be carried stays a link:
+// a file that is no sprite, a <use> without an id, one inside an srcdoc, and
+// an <image>, which draws from disk already.
+TEST(RewriteLinks, CarriesTheSpritesThatUseElementsDrawFrom) {
+  ScopedHome home;
+  const std::string data = home.path() + "/indexdata/";
+  std::filesystem::create_directories(data);
+  WriteFileContents(data + "imgicons.svg",
+                    R"~(<svg xmlns="http://www.w3.org/2000/svg"><symbol id="home"><path d="M0 0h1"/></symbol>)~"
+                    R"~(<symbol id="star"><use href="#home"/></symbol></svg>)~");
+  WriteFileContents(data + "imgother.svg", R"~(<svg><g id="a"/></svg>)~");
+  WriteFileContents(data + "imgbroken.svg", R"~(<svg><g id="a"></svg>)~");
+  RunRecord record = RecordOf({{"http://shop.test/t1/img/icons.svg", "imgicons.svg"},
+                               {"http://shop.test/t1/img/other.svg", "imgother.svg"},
+                               {"http://shop.test/t1/img/broken.svg", "imgbroken.svg"}});
+  const std::string frame = R"~(<p><svg><use href="../img/icons.svg#star"/></svg>)~";
+  SavedDocument framed;
+  framed.path = Text((data + "frame.html").c_str());
+  framed.address = "http://shop.test/t1/frames/frame.html";
+  framed.base = PageBaseFor("http://shop.test", framed.address);
+  WriteFileContents(framed.path.str(), frame);
+  record.documents.push_back(framed);
+  const std::string path = home.path() + "/index.html";
+  const std::string page =
+      R"~(<iframe srcdoc="<svg><use href=&quot;img/icons.svg#home&quot;/></svg>"></iframe>)~"
+      R"~(<svg><use href="img/icons.svg#home"/></svg><svg><use xlink:href='img/icons.svg#star'/></svg>)~"
+      R"~(<svg><use href="img/other.svg#a"/></svg><svg><use href="img/broken.svg#a"/></svg>)~"
+      R"~(<svg><use href="img/icons.svg"/></svg><svg><image href="img/icons.svg#home"/></svg>)~";
+  WriteFileContents(path, page);
+  MemoryControls controls("", "");
+
+  ASSERT_TRUE(RewriteLinks(controls, PageAt(path, page), page, record, 1 << 20));
+
+  const std::string block = R"~(<svg aria-hidden="true" width="0" height="0" style="position:absolute"><defs>)~";
+  const std::string icons = block + R"~(<symbol id="lumivex-sprite1-home"><path d="M0 0h1"/></symbol>)~"
+                                    R"~(<symbol id="lumivex-sprite1-star"><use href="#lumivex-sprite1-home"/></symbol>)~"
+                                    "</defs></svg>";
+  EXPECT_EQ(ReadFileContents(path),
+            R"~(<iframe srcdoc="<svg><use href=&quot;indexdata/imgicons.svg#home&quot;/></svg>"></iframe>)~"
+            "<svg>" + icons + R"~(<use href="#lumivex-sprite1-home"/></svg>)~"
+            R"~(<svg><use xlink:href='#lumivex-sprite1-star'/></svg>)~"
+            "<svg>" + block + R"~(<g id="lumivex-sprite2-a"/></defs></svg><use href="#lumivex-sprite2-a"/></svg>)~"
+            R"~(<svg><use href="indexdata/imgbroken.svg#a"/></svg>)~"
+            R"~(<svg><use href="indexdata/imgicons.svg"/></svg><svg><image href="indexdata/imgicons.svg#home"/></svg>)~");
+  EXPECT_EQ(ReadFileContents(framed.path.str()), "<p><svg>" + icons + R"~(<use href="#lumivex-sprite1-star"/></svg>)~");
+  EXPECT_EQ(ReadFileContents(data + "imgicons.svg").substr(0, 5), "<svg ") << "the sprite stays saved";
+}
+
+// Sprites that would take the page past the cap stay linked; its links are
+// rewritten all the same.
+TEST(RewriteLinks, LeavesSpritesLinkedThatWouldTakeThePagePastTheCap) {
+  ScopedHome home;
+  std::filesystem::create_directories(home.path() + "/indexdata");
+  WriteFileContents(home.path() + "/indexdata/imgicons.svg",
+                    "<svg><symbol id=\"home\"><path d=\"" + std::string(400, '0') + "\"/></symbol></svg>");
+  const RunRecord record = RecordOf({{"http://shop.test/t1/img/icons.svg", "imgicons.svg"}});
+  const std::string path = home.path() + "/index.html";
+  const std::string page = R"~(<svg><use href="img/icons.svg#home"/></svg><a href="x.html">)~";
+  WriteFileContents(path, page);
+  MemoryControls controls("", "");
+
+  ASSERT_TRUE(RewriteLinks(controls, PageAt(path, page), page, record, page.size() + 100));
+
+  EXPECT_EQ(ReadFileContents(path),
+            R"~(<svg><use href="indexdata/imgicons.svg#home"/></svg><a href="http://shop.test/t1/x.html">)~");
+  EXPECT_EQ(controls.StatusText(), Text(""));
+}
+
+// A page carries at most 8 MiB of sprites: the ones past that stay linked.
+TEST(RewriteLinks, CarriesSpritesUpToTheirBoundInAll) {
+  ScopedHome home;
+  std::filesystem::create_directories(home.path() + "/indexdata");
+  const std::string shape = "<svg><path id=\"a\" d=\"" + std::string(1900 * 1024, '0') + "\"/></svg>";
+  std::vector<std::pair<std::string, std::string>> saved;
+  std::string page;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string name = "imgs" + std::to_string(i) + ".svg";
+    WriteFileContents(home.path() + "/indexdata/" + name, shape);
+    saved.push_back({"http://shop.test/t1/img/s" + std::to_string(i) + ".svg", name});
+    page += "<svg><use href=\"img/s" + std::to_string(i) + ".svg#a\"/></svg>";
+  }
+  const std::string path = home.path() + "/index.html";
+  WriteFileContents(path, page);
+  MemoryControls controls("", "");
+
+  ASSERT_TRUE(RewriteLinks(controls, PageAt(path, page), page, RecordOf(saved), 1 << 30));
+
+  const std::string copy = ReadFileContents(path);
+  EXPECT_NE(copy.find(R"~(<use href="#lumivex-sprite4-a"/>)~"), std::string::npos);
+  EXPECT_NE(copy.find(R"~(<use href="indexdata/imgs5.svg#a"/>)~"), std::string::npos);
+  EXPECT_EQ(copy.find("lumivex-sprite5-"), std::string::npos);
 }
 
 TEST(WriteWithEdits, AppliesEditsInOrderAndDropsOverlaps) {
