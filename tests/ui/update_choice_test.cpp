@@ -69,7 +69,7 @@ void UpdateChoiceTest::checkedRunKeepsUnchangedFiles() {
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kRunStepWithinMs);
   }
   QCOMPARE(conditions, (QStringList{QString(), secondCondition}));
-  QFile pic(ui.Home() + "/copydata/pic.png");
+  QFile pic(ui.Home() + QStringLiteral("/copydata/127.0.0.1_%1pic.png").arg(server.Port()));
   QVERIFY(pic.open(QIODevice::ReadOnly));
   QCOMPARE(pic.readAll(), QByteArray("PIC"));
 }
