@@ -14,6 +14,7 @@ WireCapture::WireCapture(CURL* curl, std::unique_ptr<ExchangeLog> log) : log_(st
 
 int WireCapture::OnDebug(CURL* curl, curl_infotype type, char* data, size_t size, void* self) {
   auto& capture = *static_cast<WireCapture*>(self);
+  if (capture.ended_) return 0;  // the log has had its end
   const std::string_view bytes(data, size);
   switch (type) {
     case CURLINFO_HEADER_OUT: {
