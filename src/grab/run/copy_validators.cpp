@@ -1,10 +1,12 @@
 #include "grab/run/copy_validators.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "grab/names/address_key.h"
 #include "primitives/files/files.h"
@@ -47,6 +49,29 @@ bool FitsInField(std::string_view value) { return value.find_first_of("\t\r\n") 
 bool IsRegularFileUpTo(const Text& path, off_t largest) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= largest;
+}
+
+// Copies the regular file `source` (never through a symbolic link) over the
+// fresh file `target`; its size, or nothing when it could not be copied.
+std::optional<std::uint64_t> CopyRegularFile(const Text& source, const Text& target) {
+  const int from = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (from < 0) return std::nullopt;
+  struct stat info {};
+  const int to = ::fstat(from, &info) == 0 && S_ISREG(info.st_mode)
+                     ? ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)
+                     : -1;
+  std::uint64_t size = 0;
+  bool copied = to >= 0;
+  char buffer[1 << 16];
+  while (copied) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got == 0) break;
+    copied = got > 0 && ::write(to, buffer, static_cast<std::size_t>(got)) == got;
+    size += copied ? static_cast<std::uint64_t>(got) : 0;
+  }
+  ::close(from);
+  if (to >= 0 && ::close(to) != 0) copied = false;
+  return copied ? std::optional<std::uint64_t>(size) : std::nullopt;
 }
 
 }  // namespace
@@ -122,19 +147,18 @@ bool CopyValidators::KeepEarlier(const std::string& key, const Text& folder, Fet
   // A file the earlier copy rewrote is kept as fetched beside it.
   constexpr off_t kAnySize = std::numeric_limits<off_t>::max();
   Text source = ConcatText(earlierDataPath_, kAsFetchedFolder, earlier.localName);
-  if (!IsRegularFileUpTo(source, kAnySize)) source = ConcatText(earlierDataPath_, earlier.localName);
+  const bool asFetched = IsRealFolder(ConcatText(earlierDataPath_, kAsFetchedFolder)) && IsRegularFileUpTo(source, kAnySize);
+  if (!asFetched) source = ConcatText(earlierDataPath_, earlier.localName);
   if (!IsRegularFileUpTo(source, kAnySize)) return false;
   const Text temporary = CreateTemporaryFile(folder);
   if (temporary.empty()) return false;
-  std::error_code error;
-  std::filesystem::copy_file(source.str(), temporary.str(), std::filesystem::copy_options::overwrite_existing, error);
-  const std::uintmax_t size = error ? 0 : std::filesystem::file_size(temporary.str(), error);
-  if (error) {
+  const std::optional<std::uint64_t> size = CopyRegularFile(source, temporary);
+  if (!size) {
     DiscardTemporaryFile(temporary);
     return false;
   }
   fetched.temporaryPath = temporary;
-  fetched.size = size;
+  fetched.size = *size;
   fetched.keptFromBefore = true;
   // A 304 may carry fresh validators; what it leaves out stays as stored.
   if (fetched.etag.empty()) fetched.etag = earlier.etag;

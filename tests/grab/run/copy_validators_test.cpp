@@ -70,43 +70,63 @@ TEST(CopyValidatorsTest, WrittenFileReadsBackAndValuesThatBreakALineAreLeftOut) 
 }
 
 // A 304 brings the earlier file only when it is a real file of the earlier
-// data folder; a symbolic link planted there is not followed.
+// data folder (its as-fetched bytes first); a symbolic link planted there,
+// as a file or as the as-fetched folder, is not followed.
 TEST(CopyValidatorsTest, KeepsOnlyRealFilesOfTheEarlierFolder) {
-  test::TempDir earlier;
-  test::TempDir staged;
-  earlier.Write("a.png", "EARLIER");
-  earlier.Write("outside.txt", "SECRET");
-  ASSERT_EQ(::symlink(earlier.File("outside.txt").c_str(), earlier.File("link.png").c_str()), 0);
-  const std::vector<StoredAnswer> answers = {{"http://h/a.png", "a.png", "\"a\"", "", "image/png"},
-                                             {"http://h/link.png", "link.png", "\"l\"", "", "image/png"},
-                                             {"http://h/gone.png", "gone.png", "\"g\"", "", "image/png"}};
-  earlier.Write("lumivex-validators.txt", ValidatorsText(kPage, answers));
-
-  CopyValidators validators;
-  validators.ReadEarlier(Text::FromBytesUpToZero(earlier.path() + "/"), kPage);
-  EXPECT_EQ(validators.ConditionsFor("http://h/a.png"), std::vector<std::string>{"If-None-Match: \"a\""});
-  EXPECT_TRUE(validators.ConditionsFor("http://h/other.png").empty());
-
   struct Case {
+    const char* name;
+    bool plantedFolder;  // .lumivex-as-fetched is a link to a folder elsewhere
     std::string key;
-    bool kept;
+    std::string kept;  // empty: nothing kept
   };
-  for (const Case& row : {Case{"http://h/a.png", true}, Case{"http://h/link.png", false},
-                          Case{"http://h/gone.png", false}, Case{"http://h/never.png", false}}) {
-    SCOPED_TRACE(row.key);
+  const Case cases[] = {
+      {"a file kept as fetched", false, "http://h/a.png", "EARLIER"},
+      {"a rewritten file, kept as fetched beside it", false, "http://h/style.css", "AS FETCHED"},
+      {"a symbolic link as the file", false, "http://h/link.png", ""},
+      {"a file no longer there", false, "http://h/gone.png", ""},
+      {"an address never stored", false, "http://h/never.png", ""},
+      {"a planted as-fetched folder", true, "http://h/style.css", "REWRITTEN"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    test::TempDir earlier;
+    test::TempDir elsewhere;
+    test::TempDir staged;
+    earlier.Write("a.png", "EARLIER");
+    earlier.Write("style.css", "REWRITTEN");
+    elsewhere.Write("outside.txt", "SECRET");
+    elsewhere.Write("style.css", "SECRET");
+    ASSERT_EQ(::symlink(elsewhere.File("outside.txt").c_str(), earlier.File("link.png").c_str()), 0);
+    if (row.plantedFolder) {
+      ASSERT_EQ(::symlink(elsewhere.path().c_str(), earlier.File(".lumivex-as-fetched").c_str()), 0);
+    } else {
+      earlier.Write(".lumivex-as-fetched/style.css", "AS FETCHED");
+    }
+    const std::vector<StoredAnswer> answers = {{"http://h/a.png", "a.png", "\"a\"", "", "image/png"},
+                                               {"http://h/style.css", "style.css", "\"s\"", "", "text/css"},
+                                               {"http://h/link.png", "link.png", "\"l\"", "", "image/png"},
+                                               {"http://h/gone.png", "gone.png", "\"g\"", "", "image/png"}};
+    earlier.Write("lumivex-validators.txt", ValidatorsText(kPage, answers));
+
+    CopyValidators validators;
+    validators.ReadEarlier(Text::FromBytesUpToZero(earlier.path() + "/"), kPage);
+    EXPECT_EQ(validators.ConditionsFor("http://h/a.png"), std::vector<std::string>{"If-None-Match: \"a\""});
+    EXPECT_TRUE(validators.ConditionsFor("http://h/never.png").empty());
+
     FetchedFile fetched;
     fetched.status = 304;
-    EXPECT_EQ(validators.KeepEarlier(row.key, Text::FromBytesUpToZero(staged.path()), fetched), row.kept);
-    EXPECT_EQ(fetched.keptFromBefore, row.kept);
-    if (row.kept) {
-      EXPECT_EQ(test::ReadFileContents(fetched.temporaryPath.str()), "EARLIER");
-      EXPECT_EQ(fetched.contentType, "image/png");
-      EXPECT_EQ(fetched.etag, "\"a\"");
+    const bool kept = validators.KeepEarlier(row.key, Text::FromBytesUpToZero(staged.path()), fetched);
+    EXPECT_EQ(kept, !row.kept.empty());
+    EXPECT_EQ(fetched.keptFromBefore, kept);
+    EXPECT_EQ(validators.unchanged(), kept ? 1u : 0u);
+    if (kept) {
+      EXPECT_EQ(test::ReadFileContents(fetched.temporaryPath.str()), row.kept);
+      EXPECT_EQ(fetched.size, row.kept.size());
+      EXPECT_FALSE(fetched.contentType.empty());
     } else {
       EXPECT_TRUE(fetched.temporaryPath.empty());
     }
   }
-  EXPECT_EQ(validators.unchanged(), 1u);
 }
 
 }  // namespace
