@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "primitives/warc/warc_digest.h"
 #include "support/temp_dir.h"
@@ -79,6 +82,52 @@ TEST(WarcWriterTest, FileAppearsOnlyWhenFinished) {
       << file;
   EXPECT_TRUE(file.ends_with("Content-Length: 5\r\n\r\nhello\r\n\r\n")) << file;
   EXPECT_EQ(test::FolderEntries(folder.path()), std::vector<std::string>{"b.warc"});
+}
+
+// Records written from several threads at once each come whole, one after
+// another, none lost.
+TEST(WarcWriterTest, RecordsFromManyThreadsStayWhole) {
+  test::TempDir folder;
+  constexpr int kThreads = 4;
+  constexpr int kEach = 40;
+  {
+    WarcWriter writer(Text::FromBytesUpToZero(folder.File("c.warc")), "test");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&writer, t] {
+        for (int i = 0; i < kEach; ++i) {
+          RecordBlock block;
+          const std::string body = "thread " + std::to_string(t) + " record " + std::to_string(i) + " ";
+          for (int piece = 0; piece < 50; ++piece) block.Add(body);
+          writer.Write({{"WARC-Type", "resource"}}, block);
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_TRUE(writer.Finish());
+  }
+  const std::string file = folder.Read("c.warc");
+  std::multiset<std::string> bodies;
+  std::size_t at = 0;
+  int records = 0;
+  while (at < file.size()) {
+    ASSERT_EQ(file.compare(at, 10, "WARC/1.1\r\n"), 0) << "a record starts at " << at;
+    const std::size_t length = file.find("Content-Length: ", at);
+    const std::size_t blockStart = file.find("\r\n\r\n", length) + 4;
+    const std::size_t size = std::stoul(file.substr(length + 16, blockStart - 4 - length - 16));
+    bodies.insert(file.substr(blockStart, size));
+    ASSERT_EQ(file.compare(blockStart + size, 4, "\r\n\r\n"), 0);
+    at = blockStart + size + 4;
+    ++records;
+  }
+  EXPECT_EQ(records, 1 + kThreads * kEach);
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kEach; ++i) {
+      std::string body;
+      for (int piece = 0; piece < 50; ++piece) body += "thread " + std::to_string(t) + " record " + std::to_string(i) + " ";
+      EXPECT_EQ(bodies.count(body), 1u) << t << " " << i;
+    }
+  }
 }
 
 TEST(WarcWriterTest, RecordIdsAndDates) {
