@@ -32,8 +32,12 @@ class WarcTransferLog : public ExchangeLog {
   }
 
   void RequestSent(std::string_view targetUri, std::string_view ipAddress, std::string_view request) override {
-    // A new request ends the exchange before it: a redirect's answer is whole.
-    if (current_) WriteExchange(*current_, "");
+    // A new request ends the exchange before it: a redirect's answer is
+    // whole; a request without any answer was sent again (a kept connection
+    // the server had closed).
+    if (current_) {
+      WriteExchange(*current_, current_->response->size() > 0 ? "" : "no answer; the request was sent again");
+    }
     current_.emplace();
     current_->targetUri = targetUri.empty() ? url_ : std::string(targetUri);
     current_->ipAddress = ipAddress;
