@@ -79,7 +79,7 @@ std::vector<nlohmann::json> ReadWithWarcio(const std::string& warcPath) {
 TEST(WarcArchiveTest, EveryExchangeAsItWentOverTheWire) {
   const std::string page =
       "<img src=\"a.png\"><img src=\"old.png\"><img src=\"missing.png\"><img src=\"z.png\">"
-      "<img src=\"gone.png\"><img src=\"http://127.0.0.1:1/refused.png\">";
+      "<img src=\"gone.png\"><img src=\"chunked.png\"><img src=\"http://127.0.0.1:1/refused.png\">";
   // Sent gzip-encoded unasked: the archive keeps the bytes as sent, the copy the decoded ones.
   const std::string zipped = test::Compress("decoded only in the copy", test::Compression::Gzip);
   const std::map<std::string, std::string> answers = {
@@ -90,6 +90,9 @@ TEST(WarcArchiveTest, EveryExchangeAsItWentOverTheWire) {
       {"/missing.png", Answer("404 Not Found", "Content-Type: text/plain\r\n", "not here\n")},
       {"/z.png", Answer("200 OK", "Content-Type: image/png\r\nContent-Encoding: gzip\r\n", zipped)},
       {"/gone.png", ""},  // the connection closes with no answer at all
+      // Kept chunked in the archive, joined in the copy.
+      {"/chunked.png", "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked\r\n\r\n"
+                       "5\r\nCHUNK\r\n3\r\nED!\r\n0\r\n\r\n"},
   };
   RawHttpServer server([&answers](const std::string& head) {
     std::string target = RawHttpServer::RequestLine(head);
@@ -111,7 +114,9 @@ TEST(WarcArchiveTest, EveryExchangeAsItWentOverTheWire) {
         LUMIVEX_CLI_PATH, {server.Url("/page.html"), "-o", "page.html", "--scan-pause", "0", "--warc", name},
         settings);
     EXPECT_EQ(run.exitCode, 3) << run.out << run.err;  // the page saved, some images not
-    EXPECT_EQ(test::ReadFileContents(work.path() + "/pagedata/127.0.0.1_" + std::to_string(server.Port()) + "z.png"), "decoded only in the copy");
+    const std::string saved = work.path() + "/pagedata/127.0.0.1_" + std::to_string(server.Port());
+    EXPECT_EQ(test::ReadFileContents(saved + "z.png"), "decoded only in the copy");
+    EXPECT_EQ(test::ReadFileContents(saved + "chunked.png"), "CHUNKED!");
     const std::string warcPath = work.File(name);
     const std::string archive = test::ReadFileContents(warcPath);
     ASSERT_FALSE(archive.empty());
@@ -175,13 +180,13 @@ TEST(WarcArchiveTest, EveryExchangeAsItWentOverTheWire) {
       EXPECT_EQ(responseOfRequest["concurrentTo"], (*request)["id"]);
       EXPECT_EQ(responseOfRequest["uri"], server.Url(target));
       EXPECT_EQ(responseOfRequest["contentType"], "application/http;msgtype=response");
-      EXPECT_EQ(responseOfRequest["status"], std::stoi(answer.substr(9, 3)));
+      EXPECT_EQ(responseOfRequest["status"], std::stoi(answer.substr(answer.find(' ') + 1, 3)));
       EXPECT_EQ(responseOfRequest["hasDigests"], true);
       EXPECT_EQ(responseOfRequest["blockHex"], Hex(answer)) << "the answer as received";
       EXPECT_EQ(responseOfRequest["payloadHex"], Hex(answer.substr(answer.find("\r\n\r\n") + 4)));
     }
     EXPECT_EQ(targetsSeen, (std::set<std::string>{"/page.html", "/a.png", "/old.png", "/new.png", "/missing.png",
-                                                  "/z.png", "/gone.png"}));
+                                                  "/z.png", "/gone.png", "/chunked.png"}));
     std::size_t requests = 0;
     std::size_t responses = 0;
     for (const nlohmann::json& record : records) {
@@ -192,7 +197,7 @@ TEST(WarcArchiveTest, EveryExchangeAsItWentOverTheWire) {
     EXPECT_EQ(responses, requests - 1) << "a response for every answer";
 
     // Every address the log names has its exchange, the refused one its reason.
-    for (const char* reference : {"a.png", "old.png", "missing.png", "z.png", "gone.png"}) {
+    for (const char* reference : {"a.png", "old.png", "missing.png", "z.png", "gone.png", "chunked.png"}) {
       EXPECT_NE(run.out.find(std::string("\n") + reference + " 下载"), std::string::npos) << reference;
     }
     bool refusedSaid = false;
