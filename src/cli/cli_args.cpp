@@ -50,6 +50,11 @@ constexpr const char* kUsage =
     "      --no-module-inlining\n"
     "                           网页的 ES 模块保持为普通文件（供经 HTTP 提供的副本用），\n"
     "                           不内嵌进网页；默认内嵌，使副本从磁盘打开也能运行\n"
+    "      --update             保存路径上已有同一网页地址的副本时，按其记录的\n"
+    "                           ETag/Last-Modified 发送条件请求，未改变的文件沿用原有\n"
+    "                           副本中的文件，不再下载\n"
+    "      --warc 文件          把本次运行的每次请求和应答按原样记入 WARC/1.1 文件；\n"
+    "                           文件名以 .gz 结尾时每条记录单独 gzip 压缩\n"
     "  -h, --help               显示本帮助\n"
     "      --version            显示版本\n"
     "\n"
@@ -175,6 +180,8 @@ void DeclareOptions(CLI::App& app, CliArgs& args) {
                                [&args](const int& seconds) { args.options.runTimeout = std::chrono::seconds(seconds); })
       ->check(WholeNumberFrom(1, kLongestRunSeconds));
   app.add_flag_callback("--no-module-inlining", [&args] { args.options.moduleInlining = false; });
+  app.add_flag("--update", args.options.update);
+  app.add_option("--warc", args.warcFile);
 }
 
 // --help and --version are looked for before anything is checked, so that

@@ -15,6 +15,7 @@ struct CliArgs {
   bool quiet = false;                 // only the outcome and failure lines
   bool verbose = false;               // the offline check's references after the run
   std::optional<std::string> logFile;  // --log: the whole status log written there
+  std::optional<std::string> warcFile;  // --warc: every exchange of the run archived there
   RunOptions options;                 // jobs, deadlines, size caps and scan pause
   bool showHelp = false;
   bool showVersion = false;

@@ -33,11 +33,13 @@ std::string ErrorInWords(const std::error_code& error) {
   }
 }
 
-OutputPath PrepareOutputPath(const std::string& given) {
+namespace {
+
+OutputPath PrepareFile(const std::string& given, bool folderMeansIndex) {
   std::error_code failure;
   fs::path path = fs::absolute(given, failure);
   if (failure) return {"", "无法使用路径 " + given + "：" + ErrorInWords(failure)};
-  if (NamesFolder(given, path)) path /= "index.html";
+  if (folderMeansIndex && NamesFolder(given, path)) path /= "index.html";
   // "out/./index.html" and "a/../b" would reach the status log as written.
   path = path.lexically_normal();
 
@@ -46,6 +48,12 @@ OutputPath PrepareOutputPath(const std::string& given) {
   if (failure) return {"", "无法创建文件夹 " + folder.string() + "：" + ErrorInWords(failure)};
   return {path.string(), ""};
 }
+
+}  // namespace
+
+OutputPath PrepareOutputPath(const std::string& given) { return PrepareFile(given, /*folderMeansIndex=*/true); }
+
+OutputPath PrepareFilePath(const std::string& given) { return PrepareFile(given, /*folderMeansIndex=*/false); }
 
 OutputPath CurrentFolder() {
   std::error_code failure;

@@ -16,6 +16,9 @@ struct OutputPath {
 // existing folder: the page is then saved as index.html in it. Folders that
 // are missing are created, as `mkdir -p` would.
 OutputPath PrepareOutputPath(const std::string& given);
+// Another file the run writes (--warc): absolute, its folders created, taken
+// as a file's name whatever it ends in.
+OutputPath PrepareFilePath(const std::string& given);
 
 // The system's reason in the program's words; the rarer ones as the system
 // says them.

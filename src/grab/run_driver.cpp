@@ -1,5 +1,7 @@
 #include "grab/run_driver.h"
 
+#include <unordered_set>
+
 #include "grab/commit/copy_commit.h"
 #include "grab/commit/final_path_controls.h"
 #include "grab/download/download_report.h"
@@ -81,6 +83,16 @@ bool RewriteCopy(Run& run, const SavedDocument& page, std::string_view pageBytes
   return WriteModulePage(run, page, pageBytes) && others;
 }
 
+// The validators of the files the copy holds as fetched, for a later update;
+// the files the copy rewrote are left out.
+bool WriteValidators(const Run& run) {
+  std::unordered_set<std::string> rewritten;
+  for (const SavedDocument& document : run.record.stylesheets) rewritten.insert(document.path.str());
+  for (const SavedDocument& document : run.record.documents) rewritten.insert(document.path.str());
+  for (const SavedModule& module : run.record.modules.saved) rewritten.insert(module.path.str());
+  return run.validators.Write(DataPath(run.saveTo), run.pageAddress, rewritten);
+}
+
 // Everything after the page was saved: the resources and the links, written
 // under the staging folder. False when a file of the copy could not be written
 // there (a full disk): the copy is then not whole. A data folder that cannot
@@ -98,12 +110,13 @@ bool CopyResources(Run& run, MainPage& page, const Text& siteRoot, CopyCommit& c
   run.controls = &shownFinal;
   const bool rewritten = RewriteCopy(run, document, page.bytes);
   run.controls = controls;
+  const bool validatorsWritten = WriteValidators(run);
   // The check reads the copy back: what the run held of the page goes first.
   std::string().swap(page.bytes);
   Sites().swap(document.sites);
   const bool stagingFolderFailed =
       commit.DataFolderReplaceable() && run.cutOff.reason() == CutOffReason::cannotWrite;
-  return rewritten && !run.record.writeFailed() && !stagingFolderFailed;
+  return rewritten && validatorsWritten && !run.record.writeFailed() && !stagingFolderFailed;
 }
 
 // The staged copy moved into place and checked there, when it is whole and
@@ -190,6 +203,8 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   }
   run.pagePath = commit.StagedPagePath();
   run.saveTo = commit.StagedLocations();
+  // Read once the path is ours: no other run can replace the earlier copy now.
+  if (options.update) run.validators.ReadEarlier(DataPath(locations), pageAddress);
 
   ProgressReport progress(controls, run.record, run.session, options.progressInterval);
   run.session.SetProgressListener([&progress] { progress.Update(); });

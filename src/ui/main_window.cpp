@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -34,6 +35,7 @@
 #include "ui/message_box.h"
 #include "ui/status_log_file.h"
 #include "ui/text_conversion.h"
+#include "ui/update_choice.h"
 
 namespace lumivex::ui {
 namespace {
@@ -118,6 +120,9 @@ void MainWindow::ConnectHandlers() {
   connect(controls_.paste, &QPushButton::clicked, this, &MainWindow::PasteAddress);
   connect(controls_.openPage, &QPushButton::clicked, openPage_, &QAction::trigger);
   controls_.status->setContextMenuPolicy(Qt::CustomContextMenu);
+  controls_.updateCopy->setChecked(RememberedUpdateChoice(WindowSettingsFile()));
+  connect(controls_.updateCopy, &QCheckBox::toggled, this,
+          [](bool update) { RememberUpdateChoice(WindowSettingsFile(), update); });
   connect(controls_.status, &QWidget::customContextMenuRequested, this, &MainWindow::ShowStatusMenu);
   connect(controls_.browse, &QPushButton::clicked, this, &MainWindow::BrowseMainPagePath);
   connect(controls_.status, &QPlainTextEdit::textChanged, this, &MainWindow::MoveStatusCaretToEnd);
@@ -314,6 +319,7 @@ void MainWindow::StartWorker() {
   // The copy the menus offer is the last run's: a new run may overwrite it.
   ShowSavedCopy(std::nullopt);
   ShowRunInProgress(controls_, true);
+  options_.update = controls_.updateCopy->isChecked();
   worker_ = std::thread([this] {
     const RunOutcome outcome = RunGrab(runControls_, job_, options_);
     // The outcome travels by value in the queued call, so the window's thread

@@ -1,5 +1,6 @@
 #include "ui/window_layout.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -80,6 +81,7 @@ std::vector<std::pair<QWidget*, unsigned>> FollowRules(const WindowControls& c) 
       {c.browse, kRight | kDown},
       {c.start, kRight | kDown},
       {c.dataPath, kWider | kDown},
+      {c.updateCopy, kRight},
   };
 }
 
@@ -155,8 +157,8 @@ void SetUpWindowFrame(QWidget& window) {
 // type into.
 void SetTabOrder(const WindowControls& c) {
   c.recommendationPage->setFocusPolicy(Qt::ClickFocus);
-  QWidget* const order[] = {c.pageAddress, c.paste,  c.mainPagePath, c.browse,            c.dataPath,
-                            c.start,       c.status, c.openPage,     c.customProgramsLink};
+  QWidget* const order[] = {c.pageAddress, c.paste,    c.mainPagePath, c.browse,   c.dataPath,
+                            c.updateCopy,  c.start,    c.status,       c.openPage, c.customProgramsLink};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
@@ -192,6 +194,12 @@ WindowControls BuildWindow(QWidget& window) {
                                         QStringLiteral("打开网页"));
   c.openPage->setToolTip(QStringLiteral("在浏览器中打开保存的网页"));
   c.openPage->hide();
+  // In the title row of the status box, where it says what the next run does
+  // with the copy already at the path.
+  c.updateCopy = MakeControl<QCheckBox>(*c.statusGroup, "更新已有副本", QRect(452, 0, 100, 16),
+                                        QStringLiteral("更新已有副本"));
+  c.updateCopy->setToolTip(QStringLiteral(
+      "保存路径上已有同一网页的副本时，只下载服务器上改变了的文件，未改变的沿用原有副本中的文件"));
 
   c.mainPagePath = MakeEditBox(window, "主页面保存地址", QRect(8, 345, 472, 20), kChooseMainPagePath,
                                kLightGrey);

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -44,6 +45,7 @@ struct WindowControls {
   QProgressBar* progressBar = nullptr;       // 进度条, under the status box; hidden until a run starts
   QLabel* progressLabel = nullptr;           // 进度: "已完成 n / N 个文件，x MB"
   QPushButton* openPage = nullptr;           // 打开网页按钮, beside the progress; shown once a copy is saved
+  QCheckBox* updateCopy = nullptr;           // 更新已有副本, at the right end of the status box's title row
 };
 
 // Gives `window` its frame (close, minimise and maximise boxes, dialog
@@ -51,7 +53,7 @@ struct WindowControls {
 // of 576 × 400 inside the desktop's frame, which is also the smallest it can
 // be made) and creates the
 // controls as its children. Tab goes address → paste → main page path →
-// browse → data path → start → status → link and round again; the focus
+// browse → data path → update → start → status → link and round again; the focus
 // starts in the address box with its text selected, so typing replaces the
 // "http://" it starts with.
 WindowControls BuildWindow(QWidget& window);

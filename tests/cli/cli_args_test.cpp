@@ -60,6 +60,8 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
        [](CliArgs& a) { a.options.fetch.verifyPeer = false; }},
       {"run timeout", {kUrl, "--run-timeout", "90"}, [](CliArgs& a) { a.options.runTimeout = seconds(90); }},
       {"modules kept as files", {kUrl, "--no-module-inlining"}, [](CliArgs& a) { a.options.moduleInlining = false; }},
+      {"update an earlier copy", {"--update", kUrl}, [](CliArgs& a) { a.options.update = true; }},
+      {"archive the exchanges", {kUrl, "--warc", "run.warc.gz"}, [](CliArgs& a) { a.warcFile = "run.warc.gz"; }},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -85,6 +87,8 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
     EXPECT_EQ(got.options.fetch.verifyPeer, expected.options.fetch.verifyPeer);
     EXPECT_EQ(got.options.runTimeout, expected.options.runTimeout);
     EXPECT_EQ(got.options.moduleInlining, expected.options.moduleInlining);
+    EXPECT_EQ(got.options.update, expected.options.update);
+    EXPECT_EQ(got.warcFile, expected.warcFile);
     EXPECT_FALSE(got.showHelp || got.showVersion);
   }
 }

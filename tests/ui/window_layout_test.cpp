@@ -1,5 +1,6 @@
 // The window as it opens: its frame, every control at its place with its text
 // and settings, the bundled page, the link, and the default path of start-up.
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGroupBox>
@@ -23,7 +24,7 @@ namespace {
 // The text a control shows, whatever its kind.
 QString ShownText(const QWidget& control) {
   if (const auto* box = qobject_cast<const QLineEdit*>(&control)) return box->text();
-  if (const auto* button = qobject_cast<const QPushButton*>(&control)) return button->text();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) return button->text();
   if (const auto* group = qobject_cast<const QGroupBox*>(&control)) return group->title();
   if (const auto* label = qobject_cast<const QLabel*>(&control)) return label->text();
   if (const auto* edit = qobject_cast<const QPlainTextEdit*>(&control)) return edit->toPlainText();
@@ -106,6 +107,7 @@ void WindowLayoutTest::controlsInPlace_data() {
   QTest::newRow("主页面保存地址按钮") << "主页面保存地址按钮" << "" << QRect(448, 346, 32, 20) << "……" << true;
   QTest::newRow("开始下载") << "开始下载" << "" << QRect(487, 345, 80, 47) << "开始下载" << true;
   QTest::newRow("数据保存地址") << "数据保存地址" << "" << QRect(8, 370, 472, 20) << QString() << true;
+  QTest::newRow("更新已有副本") << "更新已有副本" << "分组框1" << QRect(452, 0, 100, 16) << "更新已有副本" << true;
 }
 
 void WindowLayoutTest::controlsInPlace() {
@@ -203,6 +205,7 @@ void WindowLayoutTest::statusBoxTakesTheRoomOfALargerWindow() {
   QCOMPARE(place("数据保存地址"), dataPathBefore.adjusted(0, 200, 300, 200));
   QCOMPARE(place("进度条").y(), 179 + 200);
   QCOMPARE(place("标签3"), labelBefore);
+  QCOMPARE(place("更新已有副本").x(), 452 + 300);
   for (const char* name : {"开始下载", "数据保存地址", "主页面保存地址按钮", "粘贴", "超级链接框1"}) {
     QVERIFY2(ui.window->rect().contains(place(name)), name);
   }

@@ -34,6 +34,10 @@ Text DownloadLine(const Text& reference, const Text& failureReason) {
   return ConcatText(reference, status::kFailedOpen, failureReason, status::kClose);
 }
 
+Text KeptLine(const Text& reference, const Text& address, const FetchedFile& fetched) {
+  return fetched.keptFromBefore ? ConcatText(status::kUnchanged, address) : DownloadLine(reference, "");
+}
+
 Text GuessNotFoundLine(const Text& reference, const Text& failureReason) {
   return ConcatText(reference, status::kGuessNotFoundOpen, failureReason, status::kClose);
 }

@@ -13,6 +13,10 @@ Text FailureReason(const FetchedFile& fetched);
 // "<reference> 下载成功！" for an empty reason, else "<reference> 下载失败！（<reason>）".
 Text DownloadLine(const Text& reference, const Text& failureReason);
 
+// The line of a file kept from `fetched`: "<reference> 下载成功！", or
+// "未改变：<address>" when an update kept the earlier copy's file.
+Text KeptLine(const Text& reference, const Text& address, const FetchedFile& fetched);
+
 // "<reference> 未下载（由脚本文字猜测的地址：<reason>）": an address guessed
 // from a script's text that brought nothing. The copy lacks nothing a browser
 // asks for, so it is no failure (and quiet runs do not show it).

@@ -31,7 +31,7 @@ class Passes {
         dataPath_(DataPath(run.saveTo)),
         options_(run.options),
         record_(run.record),
-        fetches_(run.session, dataPath_, ResourceSettings(run.options), run.options.jobs > 1) {}
+        fetches_(run.session, dataPath_, ResourceSettings(run.options), run.options.jobs > 1, &run.validators) {}
 
   // The page's sites are held already: what it adds to the record is a
   // planned fetch for each new address.
@@ -205,12 +205,14 @@ class Passes {
       AppendStatus(controls_, GuessNotFoundLine(fetch.reference, reason));
       return;
     }
-    AppendStatus(controls_, DownloadLine(fetch.reference, reason));
     if (!reason.empty()) {
+      AppendStatus(controls_, DownloadLine(fetch.reference, reason));
       record_.RecordFailed(fetch.url, reason);
       if (record_.modules.keys.contains(fetch.key)) ++record_.modules.limits.unsaved;
       return;
     }
+    AppendStatus(controls_, KeptLine(fetch.reference, fetch.url, fetched));
+    run_.validators.RecordSaved(fetch.url, fetched, dataPath_, path);
     record_.RecordSaved(fetch.key, fetch.reference, fetched.size, run_.saveTo.dataFolderName, fetch.localName);
     if (fetch.pass == Pass::Stylesheets) AddStylesheet(fetch, path, fetched);
     if (fetch.pass != Pass::Stylesheets && record_.modules.keys.contains(fetch.key)) {
@@ -226,8 +228,10 @@ class Passes {
     Text reason = FailureReason(fetched);
     if (reason.empty() && PastBudget(run_, fetched.size)) reason = status::kTooMuchData;
     const Text localName = reason.empty() ? plan_.NameFor(key, url) : Text();
-    if (!KeepFetchedFile(fetched, reason, ConcatText(dataPath_, localName)).empty()) return false;
-    AppendStatus(controls_, DownloadLine(reported, ""));
+    const Text path = ConcatText(dataPath_, localName);
+    if (!KeepFetchedFile(fetched, reason, path).empty()) return false;
+    AppendStatus(controls_, KeptLine(reported, url, fetched));
+    run_.validators.RecordSaved(url, fetched, dataPath_, path);
     record_.RecordSaved(key, reported, fetched.size, run_.saveTo.dataFolderName, localName);
     record_.Changed();
     return true;
@@ -354,6 +358,10 @@ void DownloadResources(Run& run, const SavedDocument& page) {
   for (const SavedDocument& document : run.record.documents) passes.PlanFramed(document);
   passes.FetchInPassOrder();
   passes.FindModuleFiles(page.base);
+  if (const std::size_t unchanged = run.validators.unchanged(); unchanged > 0) {
+    AppendStatus(*run.controls, ConcatText(status::kUpdateUnchanged, NumberToText(static_cast<double>(unchanged)),
+                                           status::kFiles));
+  }
 }
 
 }  // namespace lumivex

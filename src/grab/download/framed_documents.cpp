@@ -77,12 +77,14 @@ Sites SaveFrame(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const Fr
   }
   const Text path = ConcatText(DataPath(run.saveTo), name);
   reason = KeepFetchedFile(fetched, reason, path);
-  AppendStatus(*run.controls, DownloadLine(frame.reference, reason));
   if (!reason.empty()) {
+    AppendStatus(*run.controls, DownloadLine(frame.reference, reason));
     record.RecordFailed(frame.url, reason);
     record.Changed();
     return {};
   }
+  AppendStatus(*run.controls, KeptLine(frame.reference, frame.url, fetched));
+  run.validators.RecordSaved(frame.url, fetched, DataPath(run.saveTo), path);
   record.RecordSaved(frame.key, frame.reference, fetched.size, run.saveTo.dataFolderName, name);
   record.Changed();
   if (!isDocument) return {};

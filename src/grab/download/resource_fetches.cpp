@@ -9,7 +9,15 @@ namespace lumivex {
 FetchId ResourceFetches::Start(const std::string& key, const Text& url) {
   if (const auto found = started_.find(key); found != started_.end()) return found->second;
   waiting_.erase(key);
-  const FetchId id = session_.Queue(url, folder_, settings_);
+  std::vector<std::string> conditions = validators_ ? validators_->ConditionsFor(key) : std::vector<std::string>{};
+  FetchId id = 0;
+  if (conditions.empty()) {
+    id = session_.Queue(url, folder_, settings_);
+  } else {
+    FetchSettings conditional = settings_;
+    conditional.extraHeaders.insert(conditional.extraHeaders.end(), conditions.begin(), conditions.end());
+    id = session_.Queue(url, folder_, conditional);
+  }
   started_.emplace(key, id);
   return id;
 }
@@ -44,7 +52,17 @@ FetchedFile ResourceFetches::Await(const std::string& key, const Text& url) {
   StartWaiting();
   // An interrupted wait abandons the fetch rather than leave it in flight.
   if (!session_.Finished(id)) session_.Cancel(id);
-  return session_.Take(id);
+  return TakeOutcome(key, id);
+}
+
+// A "not modified" answer to a conditional request stands for the earlier
+// copy's file, which is then handed over as if it had come again.
+FetchedFile ResourceFetches::TakeOutcome(const std::string& key, FetchId id) {
+  FetchedFile fetched = session_.Take(id);
+  if (validators_ && fetched.error == FetchError::None && fetched.status == 304) {
+    validators_->KeepEarlier(key, folder_, fetched);
+  }
+  return fetched;
 }
 
 FetchedFile ResourceFetches::TakeIfFinished(const std::string& key) {
@@ -57,7 +75,7 @@ FetchedFile ResourceFetches::TakeIfFinished(const std::string& key) {
   const FetchId id = found->second;
   started_.erase(found);
   if (!session_.Finished(id)) session_.Cancel(id);
-  return session_.Take(id);
+  return TakeOutcome(key, id);
 }
 
 void ResourceFetches::CancelUnfinished() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "grab/run/copy_validators.h"
 #include "primitives/fetch/fetch_session.h"
 
 namespace lumivex {
@@ -15,8 +16,12 @@ class ResourceFetches {
  public:
   // `ahead`: whether fetches may start before they are awaited (false for a
   // run that fetches one at a time, so the wire sees the log's order).
-  ResourceFetches(FetchSession& session, const Text& folder, const FetchSettings& settings, bool ahead)
-      : session_(session), folder_(folder), settings_(settings), ahead_(ahead) {}
+  // `validators`, when given, make each fetch of an address the earlier copy
+  // stored validators for a conditional one; its "not modified" answer then
+  // comes with the earlier file (FetchedFile::keptFromBefore).
+  ResourceFetches(FetchSession& session, const Text& folder, const FetchSettings& settings, bool ahead,
+                  CopyValidators* validators = nullptr)
+      : session_(session), folder_(folder), settings_(settings), ahead_(ahead), validators_(validators) {}
 
   // Lets the fetch of `key` start as soon as the limits allow. At most
   // kQueuedAhead requested fetches are handed to the session at a time; the
@@ -43,11 +48,13 @@ class ResourceFetches {
  private:
   FetchId Start(const std::string& key, const Text& url);
   void StartWaiting();
+  FetchedFile TakeOutcome(const std::string& key, FetchId id);
 
   FetchSession& session_;
   Text folder_;
   FetchSettings settings_;
   bool ahead_;
+  CopyValidators* validators_;
   std::unordered_map<std::string, FetchId> started_;  // handed to the session, not awaited yet
   std::deque<std::string> waitingOrder_;              // requested, in order; awaited ones skipped
   std::unordered_map<std::string, Text> waiting_;     // requested and not handed over: key → address

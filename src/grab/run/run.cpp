@@ -12,6 +12,7 @@ Run::Run(RunControls& controls, const RunOptions& options, Text pageAddress)
   // Every byte the run writes to its temporary files, the page's included,
   // counts against its budget, whether the file is kept or not.
   session.LimitWrittenBytes(options.runByteBudget);
+  session.SetExchangeObserver(options.exchanges);
 }
 
 bool PastBudget(const Run& run, std::uint64_t size) {

@@ -3,6 +3,7 @@
 // cut-off, the fetch session, the record and where the copy is written.
 #pragma once
 
+#include "grab/run/copy_validators.h"
 #include "grab/run/job_state.h"
 #include "grab/run/run_controls.h"
 #include "grab/run/run_cut_off.h"
@@ -30,6 +31,7 @@ struct Run {
   RunRecord record;
   Text pagePath;        // where the page is written (in the staging folder)
   SaveLocations saveTo;  // where the resources are written, and how the page links them
+  CopyValidators validators;  // of the earlier copy (an update), and of this run's files
 };
 
 // Whether keeping a file of `size` more bytes would take the saved files past

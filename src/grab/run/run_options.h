@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "primitives/fetch/exchange_observer.h"
 #include "primitives/fetch/fetch.h"
 
 namespace lumivex {
@@ -55,6 +56,13 @@ struct RunOptions {
   // in RunOutcome::offline; false counts them only, so that a copy of
   // millions of links holds nothing per link (lumivex-cli lists them for -v).
   bool listOfflineAddresses = true;
+  // A path that holds an earlier copy of the same page address is updated:
+  // what that copy stored validators for is asked for conditionally, and an
+  // answer "not modified" keeps the earlier file rather than fetching it again.
+  bool update = false;
+  // Told every byte each transfer of the run sends and receives (a WARC
+  // archive of the run); null: none. A batch may hand one to all its runs.
+  ExchangeObserver* exchanges = nullptr;
 };
 
 }  // namespace lumivex

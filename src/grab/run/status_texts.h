@@ -64,6 +64,11 @@ inline constexpr const char* kSecondsThen = " 秒，";
 inline constexpr const char* kNotFetched = "未下载 ";
 inline constexpr const char* kFiles = " 个文件";
 
+// An update: "未改变：<address>" for each file kept from the earlier copy after
+// a "not modified" answer, then "更新：未改变 N 个文件" after the passes.
+inline constexpr const char* kUnchanged = "未改变：";
+inline constexpr const char* kUpdateUnchanged = "更新：未改变 ";
+
 // "<path> 链接未改写（…）" and "<path> 模块未内联（…）", with their reasons.
 inline constexpr const char* kLinksNotRewritten = " 链接未改写（";
 inline constexpr const char* kModulesNotInlined = " 模块未内联（";

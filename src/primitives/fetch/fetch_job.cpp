@@ -18,7 +18,7 @@ FetchJob::~FetchJob() {
   if (!file_.path.empty()) ::unlink(file_.path.c_str());
 }
 
-CURL* FetchJob::Start(CURLSH* share, WriteBudget* budget) {
+CURL* FetchJob::Start(CURLSH* share, WriteBudget* budget, ExchangeObserver* observer) {
   share_ = share;
   if (!IsFetchableAddress(url_.view())) {
     FinishWith(FetchError::BadUrl);
@@ -35,16 +35,24 @@ CURL* FetchJob::Start(CURLSH* share, WriteBudget* budget) {
     FinishWith(transfer_->Refusal());
     return nullptr;
   }
+  if (observer) {
+    if (std::unique_ptr<ExchangeLog> log = observer->TransferStarting(url_.view())) {
+      capture_ = std::make_unique<WireCapture>(transfer_->handle(), std::move(log));
+    }
+  }
   curl_easy_setopt(transfer_->handle(), CURLOPT_SHARE, share);
   curl_easy_setopt(transfer_->handle(), CURLOPT_PRIVATE, this);
   return transfer_->handle();
 }
 
 void FetchJob::Finish(CURLcode code) {
+  if (capture_) capture_->End(code);
   const TransferOutcome outcome = transfer_->Conclude(code);
   outcome_.status = outcome.status;
   outcome_.finalUrl = outcome.finalUrl;
   outcome_.contentType = outcome.contentType;
+  outcome_.etag = outcome.etag;
+  outcome_.lastModified = outcome.lastModified;
   outcome_.error = outcome.error;
   outcome_.size = outcome.bodyBytes;
   // A file that cannot be closed cleanly may not hold the whole body.
@@ -63,6 +71,7 @@ void FetchJob::Finish(CURLcode code) {
 
 void FetchJob::Cancel() {
   if (finished_) return;
+  if (capture_) capture_->End(CURLE_ABORTED_BY_CALLBACK, /*cancelled=*/true);
   if (transfer_) {
     const TransferOutcome outcome = transfer_->Conclude(CURLE_ABORTED_BY_CALLBACK);
     outcome_.status = outcome.status;
@@ -73,6 +82,8 @@ void FetchJob::Cancel() {
 }
 
 void FetchJob::FinishWith(FetchError error) {
+  // A transfer that ends before libcurl ran it still tells its log so.
+  if (capture_) capture_->End(CURLE_FAILED_INIT);
   CloseBody();
   if (!file_.path.empty()) {
     ::unlink(file_.path.c_str());
@@ -84,6 +95,7 @@ void FetchJob::FinishWith(FetchError error) {
 
 void FetchJob::CloseBody() {
   transfer_.reset();
+  capture_.reset();
   body_.reset();
   file_.file = FileDescriptor();
 }

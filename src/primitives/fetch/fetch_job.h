@@ -8,9 +8,11 @@
 #include <string>
 
 #include "primitives/fetch/body_sink.h"
+#include "primitives/fetch/exchange_observer.h"
 #include "primitives/fetch/fetch_session.h"
 #include "primitives/files/temporary_file.h"
 #include "primitives/fetch/transfer.h"
+#include "primitives/fetch/wire_capture.h"
 
 namespace lumivex::detail {
 
@@ -28,9 +30,10 @@ class FetchJob {
   bool Finished() const { return finished_; }
 
   // Creates the temporary file and the transfer, which uses `share` and
-  // whose body draws on `budget` (when given). Null when the fetch cannot
-  // start (no http(s) address, no file): it has then finished already.
-  CURL* Start(CURLSH* share, WriteBudget* budget = nullptr);
+  // whose body draws on `budget` (when given) and whose bytes on the wire go
+  // to `observer` (when given). Null when the fetch cannot start (no http(s)
+  // address, no file): it has then finished already.
+  CURL* Start(CURLSH* share, WriteBudget* budget = nullptr, ExchangeObserver* observer = nullptr);
   // The share given to Start (null before it), to be returned once finished.
   CURLSH* share() const { return share_; }
   // The transfer has ended with `code` (detached from the multi handle).
@@ -55,6 +58,7 @@ class FetchJob {
   std::string host_;
   TemporaryFile file_;
   std::unique_ptr<FileBody> body_;
+  std::unique_ptr<WireCapture> capture_;  // declared before transfer_: it outlives the handle
   std::unique_ptr<Transfer> transfer_;
   FetchedFile outcome_;
   bool finished_ = false;

@@ -36,6 +36,7 @@ struct FetchSession::State {
   std::function<void()> progressListener;
   std::optional<detail::WriteBudget> written;  // what the temporary files may take in all
   std::function<bool()> interrupted;  // empty: WaitForNext waits for an outcome
+  ExchangeObserver* observer = nullptr;  // told every transfer's bytes on the wire
 
   explicit State(FetchLimits sessionLimits) : limits(sessionLimits) {
     detail::EnsureCurlInitialised();
@@ -75,7 +76,7 @@ struct FetchSession::State {
         Finished(job, /*wasInFlight=*/true);
         continue;
       }
-      CURL* handle = job.Start(shares.Lend(job.host()), written ? &*written : nullptr);
+      CURL* handle = job.Start(shares.Lend(job.host()), written ? &*written : nullptr, observer);
       if (handle && curl_multi_add_handle(multi.get(), handle) == CURLM_OK) continue;
       // It never went out: its slot is free again at once.
       if (!job.Finished()) job.Fail(FetchError::Other);
@@ -188,6 +189,8 @@ void FetchSession::SetProgressListener(std::function<void()> listener) {
 void FetchSession::SetInterruption(std::function<bool()> interrupted) {
   state_->interrupted = std::move(interrupted);
 }
+
+void FetchSession::SetExchangeObserver(ExchangeObserver* observer) { state_->observer = observer; }
 
 FetchedFile FetchSession::Take(FetchId id) {
   detail::FetchJob* job = state_->Find(id);

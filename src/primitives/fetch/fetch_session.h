@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "primitives/fetch/exchange_observer.h"
 #include "primitives/fetch/fetch.h"
 
 namespace lumivex {
@@ -37,7 +38,12 @@ struct FetchedFile {
   long status = 0;         // final HTTP status; 0 when no response
   Text finalUrl;           // the address that answered, after redirects
   Text contentType;        // that answer's Content-Type value as received; empty when none
+  Text etag;               // that answer's ETag and Last-Modified values; empty when none
+  Text lastModified;
   FetchError error = FetchError::None;
+  // Set by a caller that answered a 304 with the body it kept from before
+  // (temporaryPath then holds that body); never by the session.
+  bool keptFromBefore = false;
 
   // A 2xx status other than 204 and 205, its body (maybe empty) saved in temporaryPath.
   bool Succeeded() const { return !temporaryPath.empty(); }
@@ -87,6 +93,10 @@ class FetchSession {
   // `interrupted` answers true, asking it at least every 100 ms, and starts
   // nothing more. What is in flight stays so until cancelled.
   void SetInterruption(std::function<bool()> interrupted);
+  // Every transfer started from now on tells `observer` what it sends and
+  // receives (exchange_observer.h); null: none. The observer must outlive
+  // the session's transfers.
+  void SetExchangeObserver(ExchangeObserver* observer);
 
  private:
   struct State;

@@ -41,9 +41,14 @@ TransferOutcome Transfer::Conclude(CURLcode code) {
   outcome.finalUrl = Text::FromBytesUpToZero(effectiveUrl ? effectiveUrl : requestUrl_);
   // Not CURLINFO_CONTENT_TYPE: after a redirect to an answer without the
   // header, that still gives the redirect's.
-  if (const char* contentType = LastAnswerHeader(curl_.get(), "Content-Type")) {
-    outcome.contentType = Text::FromBytesUpToZero(contentType);
-  }
+  const auto lastAnswers = [this](const char* name) {
+    const char* value = LastAnswerHeader(curl_.get(), name);
+    return value ? Text::FromBytesUpToZero(value) : Text();
+  };
+  outcome.contentType = lastAnswers("Content-Type");
+  // What a later run may send to ask whether the body changed since.
+  outcome.etag = lastAnswers("ETag");
+  outcome.lastModified = lastAnswers("Last-Modified");
   outcome.error = ClassifyFailure(code, sink_->fault(), outcome.status);
   outcome.bodyBytes = sink_->size();
   return outcome;

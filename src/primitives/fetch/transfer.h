@@ -20,6 +20,8 @@ struct TransferOutcome {
   long status = 0;       // final HTTP status; 0 when no response
   Text finalUrl;         // the address that answered, after redirects
   Text contentType;      // that answer's Content-Type value; empty when none
+  Text etag;             // that answer's ETag and Last-Modified values; empty when none
+  Text lastModified;
   FetchError error = FetchError::None;
   std::uint64_t bodyBytes = 0;  // decoded bytes handed to the destination
 };
