@@ -171,12 +171,12 @@ bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record,
               written;
   };
   // Each is read back from disk on its own, so only one is in memory at a time.
-  for (const SavedDocument& stylesheet : record.stylesheets) {
+  for (const SavedDocument& stylesheet : record.stylesheets()) {
     const Bytes bytes = ReadWholeFile(stylesheet.path);
     rewrite(stylesheet, bytes.view(), CharsetDeclarationEdits(stylesheet, bytes.view(), SavedKind::stylesheet));
   }
   // A framed document's sites are read again from the same bytes, and go with them.
-  for (const SavedDocument& framed : record.documents) {
+  for (const SavedDocument& framed : record.documents()) {
     const Bytes bytes = ReadWholeFile(framed.path);
     SavedDocument withSites = framed;
     withSites.sites = FramedDocumentSites(framed, bytes.view());
