@@ -1,6 +1,8 @@
 #include "grab/modules/module_rewrite.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <unordered_set>
 
 #include "grab/modules/module_graph.h"
@@ -159,8 +161,20 @@ std::string ForwarderDataUrl(const std::string& key) {
 
 std::string ImportMetaFor(const std::string& key) { return "globalThis.__lumivexMeta[" + JsonString(key) + "]"; }
 
+namespace {
+
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two digits of every 12 bits, so that three bytes take two lookups.
+constexpr std::array<std::array<char, 2>, 4096> kBase64Pairs = [] {
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (unsigned v = 0; v < 4096; ++v) pairs[v] = {kBase64Digits[v >> 6], kBase64Digits[v & 63]};
+  return pairs;
+}();
+
+}  // namespace
+
 void AppendBase64(std::string_view bytes, std::string& out) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   // Sized once and filled by index: a megabyte module goes through here.
   const std::size_t from = out.size();
   out.resize(from + (bytes.size() + 2) / 3 * 4, '=');
@@ -169,17 +183,16 @@ void AppendBase64(std::string_view bytes, std::string& out) {
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     const unsigned v = (byteAt(i) << 16) | (byteAt(i + 1) << 8) | byteAt(i + 2);
-    *to++ = kDigits[v >> 18];
-    *to++ = kDigits[(v >> 12) & 63];
-    *to++ = kDigits[(v >> 6) & 63];
-    *to++ = kDigits[v & 63];
+    std::memcpy(to, kBase64Pairs[v >> 12].data(), 2);
+    std::memcpy(to + 2, kBase64Pairs[v & 4095].data(), 2);
+    to += 4;
   }
   if (i < bytes.size()) {
     unsigned v = byteAt(i) << 16;
     if (i + 1 < bytes.size()) v |= byteAt(i + 1) << 8;
-    *to++ = kDigits[v >> 18];
-    *to++ = kDigits[(v >> 12) & 63];
-    if (i + 1 < bytes.size()) *to = kDigits[(v >> 6) & 63];  // otherwise the '=' stays
+    *to++ = kBase64Digits[v >> 18];
+    *to++ = kBase64Digits[(v >> 12) & 63];
+    if (i + 1 < bytes.size()) *to = kBase64Digits[(v >> 6) & 63];  // otherwise the '=' stays
   }
 }
 
