@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 // Flushes at once, rather than one after the other: each flush waits for the
 // disk, and the file system serves waiting flushes with one journal commit
 // where it can.
-constexpr std::size_t kFlushesAtOnce = 16;
+constexpr std::size_t kFlushesAtOnce = 8;
 
 struct Flush {
   std::string path;

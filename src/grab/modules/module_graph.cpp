@@ -222,6 +222,13 @@ FileGuesses ModuleFileGuesses(const ModuleRecord& modules, const PageBase& page)
     const PageBase own = BaseOf(module.address);
     for (std::size_t s = 0; s < module.scan.strings.size(); ++s) {
       const ModuleString& string = module.scan.strings[s];
+      // A file is named by its extension: a string with no dot, written or
+      // escaped, names none, and most strings of code are such.
+      const Span written = string.value;
+      if (written.begin <= written.end && written.end <= code.size() &&
+          written.In(code).find_first_of(".\\") == std::string_view::npos) {
+        continue;
+      }
       const std::optional<std::string> read = StringValueIn(code, string.value, string.quote);
       // A control byte (a decoded \0 or \x01) names no file.
       if (!read || HasControlByte(*read) || !LooksLikeAPath(*read)) continue;
