@@ -14,15 +14,17 @@ namespace {
 
 using Kind = ModuleTokenKind;
 
-// Offsets held in 32 bits: a megabyte of code makes a quarter million
-// tokens, and half the memory per token is half the memory to touch.
-struct Token {
+// Offsets held in 32 bits and no padding after the kind's byte: a megabyte
+// of code makes a quarter million tokens, and each byte less per token is a
+// quarter megabyte less memory to touch.
+struct __attribute__((packed)) Token {
   std::uint32_t begin;
   std::uint32_t end;
   Kind kind;
 
   Span span() const { return {begin, end}; }
 };
+static_assert(sizeof(Token) == 9);
 
 bool IsNameStart(unsigned char c) {
   return ascii::IsAlpha(static_cast<char>(c)) || c == '_' || c == '$' || c >= 0x80;
