@@ -19,8 +19,8 @@ inline constexpr int kMaxFrameDepth = 3;
 // itself, is linked, not fetched), saves each HTML answer under a name ending
 // in ".html" and records it (RunRecord::RecordFramedDocumentSaved, without
 // its references, which FramedDocumentSites reads again where they are
-// needed), saves any
-// other answer under its type's extension (answer_type.h), and reports each.
+// needed), saves any other answer under its type's extension
+// (answer_type.h), and reports each.
 // They are saved in the run's data folder. Frames of the third level's
 // documents are not followed.
 void DownloadFramedDocuments(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const SavedDocument& page);

@@ -18,7 +18,6 @@ void AddLimits(ModuleLimits& total, const ModuleLimits& found) {
 
 }  // namespace
 
-
 Sites FramedDocumentSites(const SavedDocument& document, std::string_view text, int pauseMs) {
   return CollectPageReferences(ScanPage(text), ScanContext{.pauseMs = pauseMs, .charset = document.base.charset});
 }
