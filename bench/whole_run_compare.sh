@@ -18,6 +18,9 @@
 #       A generated module app (bench/make_module_site.py): a page whose module
 #       graph holds a module of 1 MB, which lumivex-cli inlines into the page's
 #       import map; on one local server, answers held back MS ms (default 0).
+#       wget follows neither the module preload nor the imports: it fetches 8
+#       of the 10 files, the 1 MB module not among them, so curl-floor (all 10)
+#       is the fairer yardstick there.
 #   e.g. bench/whole_run_compare.sh --latency 50 --rounds 5
 #        bench/whole_run_compare.sh --latency 0 --rounds 5
 #        bench/whole_run_compare.sh --modules --rounds 5

@@ -47,9 +47,9 @@ RunRecord RecordOf(unsigned char saving, unsigned char failing,
       const unsigned bit = 1u << ((met.size() - 1) % 8);
       if ((saving & bit) != 0) {
         const Text& name = names.NameFor(key, url);
-        record.outcomes[key] = {true, ConcatText("indexdata/", name), name};
+        record.RecordSaved(key, url, 0, "indexdata/", name);
       } else if ((failing & bit) != 0) {
-        record.outcomes[key] = {false, "", ""};
+        record.RecordFailed(url, "failed");
       }
     }
   }
@@ -191,7 +191,7 @@ Fault CheckRewrite(std::string_view input, const std::string& folder) {
   const auto saving = static_cast<unsigned char>(input.empty() ? 0 : input.front());
   const auto failing = static_cast<unsigned char>(input.empty() ? 0 : input.back());
   RunRecord record = RecordOf(saving, failing, {&pageDocument, &stylesheetDocument});
-  record.stylesheets.push_back(stylesheetDocument);
+  record.RecordStylesheetSaved(stylesheetDocument.address, stylesheetDocument);
 
   if (!WriteWholeFile(pageDocument.path, Bytes(std::string(page))) ||
       !WriteWholeFile(stylesheetDocument.path, Bytes(std::string(stylesheet)))) {

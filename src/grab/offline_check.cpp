@@ -25,6 +25,8 @@ std::string PercentDecoded(std::string_view text) {
   return decoded;
 }
 
+// A string of script code is a guess, not a reference the copy makes: it is
+// not counted (and the strings of script blocks are not read at all).
 void Count(const ReferenceSite& site, const fs::path& folder, bool listAddresses, OfflineCheck& check) {
   if (site.inScript || NamesNothing(site.written)) return;
   const std::string& value = site.written;
@@ -54,7 +56,7 @@ OfflineCheck CheckCopy(const Text& mainPagePath, const std::vector<Text>& styles
     return [&, folder](const ReferenceSite& site) { Count(site, folder, listAddresses, check); };
   };
   const Bytes page = ReadWholeFile(mainPagePath);
-  ForEachPageReference(ScanPage(page.view()), countIn(fs::path(mainPagePath.str()).parent_path()));
+  ForEachMarkupReference(ScanPage(page.view()), countIn(fs::path(mainPagePath.str()).parent_path()));
   for (const Text& path : stylesheetPaths) {
     const Bytes stylesheet = ReadWholeFile(path);
     const auto count = countIn(fs::path(path.str()).parent_path());
@@ -62,7 +64,7 @@ OfflineCheck CheckCopy(const Text& mainPagePath, const std::vector<Text>& styles
   }
   for (const Text& path : framedDocumentPaths) {
     const Bytes document = ReadWholeFile(path);
-    ForEachPageReference(ScanPage(document.view()), countIn(fs::path(path.str()).parent_path()));
+    ForEachMarkupReference(ScanPage(document.view()), countIn(fs::path(path.str()).parent_path()));
   }
   return check;
 }

@@ -69,7 +69,7 @@ SavedDocument CollectPage(Run& run, const MainPage& page, const Text& siteRoot) 
       ScanPage(page.bytes), ScanContext{.pauseMs = run.options.scanPauseMs,
                                         .charset = document.base.charset,
                                         .pausesOver = run.options.stopRequested});
-  CollectInlineModules(page.bytes, document.base, document.sites, run.record.modules);
+  run.record.RecordPageModules(CollectInlineModules(page.bytes, document.base, document.sites));
   return document;
 }
 
@@ -78,7 +78,7 @@ SavedDocument CollectPage(Run& run, const MainPage& page, const Text& siteRoot) 
 // False when one could not be written.
 bool RewriteCopy(Run& run, const SavedDocument& page, std::string_view pageBytes) {
   const std::uint64_t maxBytes = run.options.fetch.maxBodyBytes;
-  if (!PageHasModules(run.record.modules)) return RewriteLinks(*run.controls, page, pageBytes, run.record, maxBytes);
+  if (!PageHasModules(run.record.modules())) return RewriteLinks(*run.controls, page, pageBytes, run.record, maxBytes);
   const bool others = RewriteStylesheetsAndFrames(*run.controls, run.record, maxBytes);
   return WriteModulePage(run, page, pageBytes) && others;
 }
@@ -140,8 +140,8 @@ void PlaceCopy(Run& run, CopyCommit& commit, bool whole, RunOutcome& outcome) {
     return;
   }
   if (run.options.beforeOfflineCheck) run.options.beforeOfflineCheck();
-  outcome.offline = CheckCopy(outcome.mainPagePath, FinalPathsOf(run.record.stylesheets, commit),
-                              FinalPathsOf(run.record.documents, commit), run.options.listOfflineAddresses);
+  outcome.offline = CheckCopy(outcome.mainPagePath, FinalPathsOf(run.record.stylesheets(), commit),
+                              FinalPathsOf(run.record.documents(), commit), run.options.listOfflineAddresses);
   AppendStatus(*run.controls, OfflineCheckLine(outcome.offline));
   // Stopped, timed out or failed resources stay on the network.
   if (run.record.failures() > 0) AppendStatus(*run.controls, IncompleteCopyLine(run.record.failures()));
@@ -208,7 +208,7 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
 
   ProgressReport progress(controls, run.record, run.session, options.progressInterval);
   run.session.SetProgressListener([&progress] { progress.Update(); });
-  run.record.changed = [&progress] { progress.Update(); };
+  run.record.ReportChangesTo([&progress] { progress.Update(); });
   progress.Update();
   MainPage page = DownloadMainPage(run);
   outcome.mainPageSaved = page.saved;

@@ -248,9 +248,11 @@ namespace {
 // The finished copy is read back: local files that exist, files that went
 // missing (one is deleted through the test hook), resources on the network and
 // hyperlinks, which the copy does not need. Asked not to list the last two,
-// the check counts them all the same and holds none.
+// the check counts them all the same and holds none. A string of script code
+// is no reference of the copy: not counted, and the markup after it is read.
 TEST_F(RunGrabTest, OfflineCheckCountsLocalMissingAndNetworkReferences) {
   server.Serve("/page.html",
+               "<script>var api = 'https://127.0.0.1:1/api/items';</script>"
                "<link rel=stylesheet href=a.css><img src=b.gif><img src=c.gif>"
                "<img src=https://127.0.0.1:1/d.gif><a href=other.html>o</a><a href=#top>t</a>");
   server.Serve("/a.css", test::Reply{200, "x{background:url(e.gif)}y{background:url(//127.0.0.1:1/f.gif)}",

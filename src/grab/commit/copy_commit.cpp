@@ -1,6 +1,5 @@
 #include "grab/commit/copy_commit.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "grab/commit/durable_files.h"
 #include "grab/commit/leftovers.h"
 #include "grab/commit/staging_names.h"
 #include "grab/run/save_locations.h"
@@ -43,16 +43,6 @@ bool IsDirectory(const std::string& path) {
 }
 
 bool Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
-
-// Puts what was written under `path` on the disk, and the folder's entries,
-// so that a power cut after the moves that follow finds whole files behind
-// them. One call for the file system rather than one per file.
-void MakeDurable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::syncfs(fd);
-  ::close(fd);
-}
 
 void RemoveTree(const std::string& path) {
   std::error_code error;
@@ -120,12 +110,20 @@ bool CopyCommit::Commit(const std::function<void()>& betweenMoves) {
   const std::string finalData = WithoutSlash(DataPath(final_).str());
   const std::string olderData = staging + "/" + kOlderDataName;
   const bool withData = IsDirectory(stagedData) && DataFolderReplaceable();
-  MakeDurable(staging);
+  // Each move below must find whole files behind it after a power cut, and
+  // the marker must not be on disk before what it lets the next run move into
+  // place: so the staged files (their bytes and sizes) and folders (their
+  // entries) are flushed first, then the marker and its entry. Only the files
+  // of this copy are flushed, each with fdatasync, all at once: a flush of
+  // the whole file system (syncfs) would also wait for whatever else is
+  // being written on it, for as long as that takes.
+  MakeTreeDurable(staging);
   const std::string marker = MarkerText(withData, pageFileName_, WithoutSlash(final_.dataFolderName.str()));
-  if (!WriteWholeFile(Text::FromBytesUpToZero(staging + "/" + kMarkerName), Bytes(marker))) {
+  const std::string markerPath = staging + "/" + kMarkerName;
+  if (!WriteWholeFile(Text::FromBytesUpToZero(markerPath), Bytes(marker))) {
     return false;
   }
-  MakeDurable(staging);
+  MakeDurable({markerPath}, {staging});
 
   // The data folder first, then the page: from the page's rename on, the new
   // copy is whole under the final names.
@@ -142,7 +140,10 @@ bool CopyCommit::Commit(const std::function<void()>& betweenMoves) {
     return false;
   }
   committed_ = true;
-  MakeDurable(staging);
+  // The moves are on disk (the entries of both folders they changed) before
+  // the older data folder, set aside in the staging folder, goes.
+  const std::string pageFolder = final_.pageFolder.empty() ? "." : final_.pageFolder.str();
+  MakeDurable({}, {pageFolder, staging});
   RemoveTree(staging);
   return true;
 }

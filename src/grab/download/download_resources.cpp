@@ -39,7 +39,7 @@ class Passes {
     pageCharset_ = page.base.charset;
     for (const ReferenceSite& site : page.sites) {
       if (!WithinBound()) break;
-      MarkModule(site, page.base, record_.modules);
+      record_.RecordModuleReference(site, page.base);
       const PlannedFetch* fetch = plan_.Add(site, Text::FromBytesUpToZero(site.written), page.base);
       if (!fetch) continue;
       ++recorded_;
@@ -92,7 +92,9 @@ class Passes {
   // does not exist is no failure and says nothing.
   void FindModuleFiles(const PageBase& page) {
     if (CutOffDue()) return;  // the run fetches nothing more
-    const std::vector<FileGuess> guesses = ModuleFileGuesses(record_.modules, page);
+    const FileGuesses found = ModuleFileGuesses(record_.modules(), page);
+    record_.RecordDataFilesNamed(found.dataFiles);
+    const std::vector<FileGuess>& guesses = found.guesses;
     for (const FileGuess& guess : guesses) {
       const std::string first = AddressKey(guess.candidates.front().view());
       if (!guess.savedModuleOnly && !plan_.Knows(first)) fetches_.Request(first, guess.candidates.front());
@@ -100,14 +102,14 @@ class Passes {
     for (const FileGuess& guess : guesses) {
       for (const Text& candidate : guess.candidates) {
         const std::string key = AddressKey(candidate.view());
-        if (guess.savedModuleOnly && !record_.modules.keys.contains(key)) continue;
+        if (guess.savedModuleOnly && !record_.modules().keys.contains(key)) continue;
         if (plan_.Knows(key)) {
-          const auto known = record_.outcomes.find(key);
-          if (known == record_.outcomes.end() || !known->second.saved) continue;
+          const auto known = record_.outcomes().find(key);
+          if (known == record_.outcomes().end() || !known->second.saved) continue;
         } else if (guess.savedModuleOnly || !SaveGuess(key, candidate, guess.reported)) {
           continue;
         }
-        record_.modules.files.push_back({guess.module, guess.string, key});
+        record_.RecordModuleFileFound({guess.module, guess.string, key});
         break;
       }
     }
@@ -208,14 +210,14 @@ class Passes {
     if (!reason.empty()) {
       AppendStatus(controls_, DownloadLine(fetch.reference, reason));
       record_.RecordFailed(fetch.url, reason);
-      if (record_.modules.keys.contains(fetch.key)) ++record_.modules.limits.unsaved;
+      if (record_.modules().keys.contains(fetch.key)) record_.RecordModuleNotSaved();
       return;
     }
     AppendStatus(controls_, KeptLine(fetch.reference, fetch.url, fetched));
     run_.validators.RecordSaved(fetch.url, fetched, dataPath_, path);
     record_.RecordSaved(fetch.key, fetch.reference, fetched.size, run_.saveTo.dataFolderName, fetch.localName);
     if (fetch.pass == Pass::Stylesheets) AddStylesheet(fetch, path, fetched);
-    if (fetch.pass != Pass::Stylesheets && record_.modules.keys.contains(fetch.key)) {
+    if (fetch.pass != Pass::Stylesheets && record_.modules().keys.contains(fetch.key)) {
       AddModule(fetch, path, fetched.finalUrl);
     }
   }
@@ -240,8 +242,10 @@ class Passes {
   // A saved module is read back from disk; its imports join the pass it
   // was saved in (the scripts pass), each resolved against its own address.
   void AddModule(const PlannedFetch& fetch, const Text& path, const Text& finalUrl) {
-    for (const ModuleImport& found : ReadSavedModule(fetch.key, fetch.url, finalUrl, fetch.localName, path,
-                                                     fetch.pass, record_.modules)) {
+    ReadModule read =
+        ReadSavedModule(fetch.key, fetch.url, finalUrl, fetch.localName, path, fetch.pass, record_.modules());
+    record_.RecordModuleSaved(std::move(read.module), read.limits, read.imports);
+    for (const ModuleImport& found : read.imports) {
       // "./x.js" of "js/main.js" is reported as "js/x.js".
       const std::string_view specifier = std::string_view(found.specifier).starts_with("./")
                                              ? std::string_view(found.specifier).substr(2)
@@ -266,8 +270,8 @@ class Passes {
     const Text url = Text::FromBytesUpToZero(
         SplitFragment(ResolveUrl(Text::FromBytesUpToZero(found.site.written), found.base).view()).address);
     const std::string key = AddressKey(url.view());
-    const auto outcome = record_.outcomes.find(key);
-    if (outcome == record_.outcomes.end() || !outcome->second.saved || record_.modules.savedIndex.contains(key) ||
+    const auto outcome = record_.outcomes().find(key);
+    if (outcome == record_.outcomes().end() || !outcome->second.saved || record_.modules().savedIndex.contains(key) ||
         !outcome->second.linkFromPage.view().starts_with(LinkPath(run_.saveTo.dataFolderName).view())) {
       return;
     }
@@ -329,7 +333,7 @@ void RecordThePageItself(const SavedDocument& page, const Text& pageAddress, Run
   for (const Text& address : {pageAddress, page.address}) {
     // Spelled as references resolve: a typed address may hold spaces or characters beyond ASCII.
     const std::string key = AddressKey(EncodeAddress(address.view(), Charset::Utf8));
-    record.outcomes[key] = {true, LinkPath(fileName), ConcatText("../", LinkPath(fileName))};
+    record.RecordPageAddress(key, fileName);
     passes.Reserve(key);
   }
 }
@@ -355,7 +359,7 @@ void DownloadResources(Run& run, const SavedDocument& page) {
     AppendStatus(*run.controls, status::kFramedDocumentsHeader);
   }
   passes.Plan(page);
-  for (const SavedDocument& document : run.record.documents) passes.PlanFramed(document);
+  for (const SavedDocument& document : run.record.documents()) passes.PlanFramed(document);
   passes.FetchInPassOrder();
   passes.FindModuleFiles(page.base);
   if (const std::size_t unchanged = run.validators.unchanged(); unchanged > 0) {

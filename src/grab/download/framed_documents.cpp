@@ -99,7 +99,7 @@ Sites SaveFrame(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const Fr
       DocumentBaseFor(text, DeriveSiteRoot(document.address), document.address, fetched.contentType, &charset);
   document.charsetFromHeader = PageCopyMustDeclare(text, charset);
   Sites sites = FramedDocumentSites(document, text, run.options.scanPauseMs);
-  record.documents.push_back(std::move(document));
+  record.RecordFramedDocumentSaved(std::move(document));
   return sites;
 }
 
@@ -120,7 +120,7 @@ void DownloadFramedDocuments(Run& run, ResourceFetches& fetches, DownloadPlan& p
     for (const FrameToFetch& frame : level) {
       const Sites sites = SaveFrame(run, fetches, plan, frame);
       if (sites.empty() || depth == kMaxFrameDepth) continue;
-      for (FrameToFetch& inner : FramesOf(record.documents.back(), sites, plan)) next.push_back(std::move(inner));
+      for (FrameToFetch& inner : FramesOf(record.documents().back(), sites, plan)) next.push_back(std::move(inner));
     }
     level = std::move(next);
   }

@@ -17,9 +17,10 @@ inline constexpr int kMaxFrameDepth = 3;
 // documents that the frames of `page` and of the documents already saved
 // name, each address once (an address the plan knows, such as the page
 // itself, is linked, not fetched), saves each HTML answer under a name ending
-// in ".html" and appends it to `run.record.documents` (without its references,
-// which FramedDocumentSites reads again where they are needed), saves any
-// other answer under its type's extension (answer_type.h), and reports each.
+// in ".html" and records it (RunRecord::RecordFramedDocumentSaved, without
+// its references, which FramedDocumentSites reads again where they are
+// needed), saves any other answer under its type's extension
+// (answer_type.h), and reports each.
 // They are saved in the run's data folder. Frames of the third level's
 // documents are not followed.
 void DownloadFramedDocuments(Run& run, ResourceFetches& fetches, DownloadPlan& plan, const SavedDocument& page);

@@ -37,8 +37,10 @@ PageBase BaseOf(const Text& address) { return PageBaseFor(DeriveSiteRoot(address
 // and where each of them stands.
 class ModuleScriptVisitor : public HtmlVisitor {
  public:
-  ModuleScriptVisitor(std::string_view page, const PageBase& base, Sites& sites, ModuleRecord& modules)
-      : page_(page), base_(base), sites_(sites), modules_(modules), parts_(modules.pageParts) {}
+  ModuleScriptVisitor(std::string_view page, const PageBase& base, Sites& sites)
+      : page_(page), base_(base), sites_(sites) {}
+
+  ModuleRecord Found() && { return std::move(modules_); }
 
   void OnTag(const HtmlTag& tag) override {
     scriptType_.clear();
@@ -119,8 +121,8 @@ class ModuleScriptVisitor : public HtmlVisitor {
   std::string_view page_;
   const PageBase& base_;
   Sites& sites_;
-  ModuleRecord& modules_;
-  PageModuleParts& parts_;
+  ModuleRecord modules_;  // what the page holds; its import map resolves the specifiers met after it
+  PageModuleParts& parts_ = modules_.pageParts;
   std::string scriptType_;
   std::size_t scriptStart_ = 0;
 };
@@ -163,20 +165,16 @@ Text ResolveSpecifier(std::string_view specifier, const PageBase& base, const Mo
   return ResolveUrl(Text::FromBytesUpToZero(written), base);
 }
 
-void MarkModule(const ReferenceSite& site, const PageBase& base, ModuleRecord& modules) {
-  if (!site.module || HasControlByte(site.written)) return;
-  modules.keys.insert(AddressKey(ResolveUrl(Text::FromBytesUpToZero(site.written), base).view()));
-}
-
-void CollectInlineModules(std::string_view page, const PageBase& base, Sites& sites, ModuleRecord& modules) {
-  ModuleScriptVisitor visitor(page, base, sites, modules);
+ModuleRecord CollectInlineModules(std::string_view page, const PageBase& base, Sites& sites) {
+  ModuleScriptVisitor visitor(page, base, sites);
   ScanHtml(page, visitor);
+  return std::move(visitor).Found();
 }
 
-std::vector<ModuleImport> ReadSavedModule(const std::string& key, const Text& url, const Text& finalUrl,
-                                          const Text& localName, const Text& path, Pass pass,
-                                          ModuleRecord& modules) {
-  SavedModule module;
+ReadModule ReadSavedModule(const std::string& key, const Text& url, const Text& finalUrl, const Text& localName,
+                           const Text& path, Pass pass, const ModuleRecord& modules) {
+  ReadModule read;
+  SavedModule& module = read.module;
   module.key = key;
   module.url = url;
   module.address = finalUrl.empty() ? url : finalUrl;
@@ -185,17 +183,16 @@ std::vector<ModuleImport> ReadSavedModule(const std::string& key, const Text& ur
   const std::string code = ReadWholeFile(path).Release();
   module.scan = ScanModule(code);
   const ModuleScan& scan = module.scan;
-  modules.limits.computedImports += scan.computedImports;
-  modules.limits.moduleWorkers += scan.moduleWorkers;
+  read.limits.computedImports = scan.computedImports;
+  read.limits.moduleWorkers = scan.moduleWorkers;
 
-  std::vector<ModuleImport> imports;
   const PageBase base = BaseOf(module.address);
   if (!scan.complete) {
-    ++modules.limits.unreadable;
+    read.limits.unreadable = 1;
   } else {
     for (const ModuleSpecifier& specifier : scan.specifiers) {
       if (specifier.withAttributes) {
-        ++modules.limits.attributeImports;
+        ++read.limits.attributeImports;
         continue;
       }
       const std::optional<std::string> written = StringValueIn(code, specifier.value, specifier.quote);
@@ -209,17 +206,15 @@ std::vector<ModuleImport> ReadSavedModule(const std::string& key, const Text& ur
       found.site.module = true;
       found.base = base;
       found.specifier = *written;
-      MarkModule(found.site, base, modules);
-      imports.push_back(std::move(found));
+      read.imports.push_back(std::move(found));
     }
   }
-  modules.savedIndex.emplace(module.key, modules.saved.size());
-  modules.saved.push_back(std::move(module));
-  return imports;
+  return read;
 }
 
-std::vector<FileGuess> ModuleFileGuesses(ModuleRecord& modules, const PageBase& page) {
-  std::vector<FileGuess> guesses;
+FileGuesses ModuleFileGuesses(const ModuleRecord& modules, const PageBase& page) {
+  FileGuesses found;
+  std::vector<FileGuess>& guesses = found.guesses;
   for (std::size_t m = 0; m < modules.saved.size(); ++m) {
     const SavedModule& module = modules.saved[m];
     if (!module.scan.complete) continue;
@@ -227,12 +222,19 @@ std::vector<FileGuess> ModuleFileGuesses(ModuleRecord& modules, const PageBase& 
     const PageBase own = BaseOf(module.address);
     for (std::size_t s = 0; s < module.scan.strings.size(); ++s) {
       const ModuleString& string = module.scan.strings[s];
+      // A file is named by its extension: a string with no dot, written or
+      // escaped, names none, and most strings of code are such.
+      const Span written = string.value;
+      if (written.begin <= written.end && written.end <= code.size() &&
+          written.In(code).find_first_of(".\\") == std::string_view::npos) {
+        continue;
+      }
       const std::optional<std::string> read = StringValueIn(code, string.value, string.quote);
       // A control byte (a decoded \0 or \x01) names no file.
       if (!read || HasControlByte(*read) || !LooksLikeAPath(*read)) continue;
       const std::string_view value = *read;
       const std::string extension = FileExtensionOf(value);
-      if (IsOneOf(extension, kDataExtensions)) ++modules.limits.dataFetches;
+      if (IsOneOf(extension, kDataExtensions)) ++found.dataFiles;
       const bool module = IsOneOf(extension, kModuleExtensions);
       if (!module && !IsOneOf(extension, kFileExtensions)) continue;
       if (BeginsWithScheme(value) && !ascii::WordAt(value, 0, "http:") && !ascii::WordAt(value, 0, "https:")) continue;
@@ -254,7 +256,7 @@ std::vector<FileGuess> ModuleFileGuesses(ModuleRecord& modules, const PageBase& 
       guesses.push_back(std::move(guess));
     }
   }
-  return guesses;
+  return found;
 }
 
 }  // namespace lumivex

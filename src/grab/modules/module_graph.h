@@ -11,31 +11,27 @@
 
 namespace lumivex {
 
-// Marks the address of a module site (`site.module`) as a module.
-void MarkModule(const ReferenceSite& site, const PageBase& base, ModuleRecord& modules);
-
 // Reads the page for its module scripts: the specifiers of every inline
 // `<script type="module">` are added to `sites` as module sites of the
-// scripts pass (strings of script text: rewritten only when saved), the
-// page's own `<script type="importmap">` is kept in `modules` to resolve bare
-// specifiers, and `modules.pageHasModules` says whether there are any.
-void CollectInlineModules(std::string_view page, const PageBase& base, Sites& sites, ModuleRecord& modules);
-
-// One import of a saved module, to be planned like a page reference.
-struct ModuleImport {
-  ReferenceSite site;  // written: the specifier, or the address the page's import map gives it
-  PageBase base;       // the module's own final address
-  std::string specifier;  // the value of the string the module writes
-};
+// scripts pass (strings of script text: rewritten only when saved). Returns
+// what the page holds of modules (for RunRecord::RecordPageModules): its
+// module parts, its own `<script type="importmap">` to resolve bare
+// specifiers, whether there are any modules, and the limits of the inline ones.
+ModuleRecord CollectInlineModules(std::string_view page, const PageBase& base, Sites& sites);
 
 // A module saved at `path` from `url` (answered by `finalUrl`; empty when it
-// did not move): records it in `modules`, counts what a copy cannot carry,
-// and returns its static imports, re-exports and literal import()s, each
-// marked as a module, in the pass `pass`. Code the lexer cannot read to its
-// end is kept as saved and its imports are not followed.
-std::vector<ModuleImport> ReadSavedModule(const std::string& key, const Text& url, const Text& finalUrl,
-                                          const Text& localName, const Text& path, Pass pass,
-                                          ModuleRecord& modules);
+// did not move), read back: the module with its scan, what a copy cannot
+// carry of it, and its static imports, re-exports and literal import()s, in
+// the pass `pass`, resolved through the page's import map in `modules`.
+// Code the lexer cannot read to its end is kept as saved and its imports are
+// not followed. RunRecord::RecordModuleSaved keeps what it returns.
+struct ReadModule {
+  SavedModule module;
+  ModuleLimits limits;
+  std::vector<ModuleImport> imports;
+};
+ReadModule ReadSavedModule(const std::string& key, const Text& url, const Text& finalUrl, const Text& localName,
+                           const Text& path, Pass pass, const ModuleRecord& modules);
 
 // Where a string of a saved module that names a file by its extension may
 // point: against the module's own folder, the page's folder and the site
@@ -51,7 +47,12 @@ struct FileGuess {
   // bundle's list of chunks to preload); never fetched as a guess.
   bool savedModuleOnly = false;
 };
-std::vector<FileGuess> ModuleFileGuesses(ModuleRecord& modules, const PageBase& page);
+// `dataFiles`: how many strings name data files (JSON, WASM) instead.
+struct FileGuesses {
+  std::vector<FileGuess> guesses;
+  int dataFiles = 0;
+};
+FileGuesses ModuleFileGuesses(const ModuleRecord& modules, const PageBase& page);
 
 // Whether a specifier is a relative or absolute address ("./", "../", "/",
 // or a scheme); anything else is bare and needs an import map.

@@ -108,10 +108,10 @@ std::string FileAddressKey(const Text& link) {
 
 std::vector<ShimFile> ShimFiles(const RunRecord& record) {
   std::vector<ShimFile> files;
-  for (const ModuleFileString& file : record.modules.files) {
-    if (record.modules.savedIndex.contains(file.key)) continue;  // a module: in the table as one
-    const auto outcome = record.outcomes.find(file.key);
-    if (outcome == record.outcomes.end() || !outcome->second.saved) continue;
+  for (const ModuleFileString& file : record.modules().files) {
+    if (record.modules().savedIndex.contains(file.key)) continue;  // a module: in the table as one
+    const auto outcome = record.outcomes().find(file.key);
+    if (outcome == record.outcomes().end() || !outcome->second.saved) continue;
     files.push_back({file.key, std::string(outcome->second.linkFromPage.view())});
   }
   return files;
@@ -133,9 +133,9 @@ long long Growth(const std::vector<Edit>& edits, const LinkEdits& links) {
 ModuleTable TableOf(const std::vector<InlinedModule>& inlined, const RunRecord& record) {
   ModuleTable table;
   for (const InlinedModule& module : inlined) table.byLink[std::string(module.linkFromPage.view())] = &module;
-  for (const SavedModule& module : record.modules.saved) {
-    const auto outcome = record.outcomes.find(module.key);
-    if (outcome == record.outcomes.end() || !outcome->second.saved) continue;
+  for (const SavedModule& module : record.modules().saved) {
+    const auto outcome = record.outcomes().find(module.key);
+    if (outcome == record.outcomes().end() || !outcome->second.saved) continue;
     const std::string key = ModuleKey(outcome->second);
     const std::string link(outcome->second.linkFromPage.view());
     table.linkOfKey[key] = link;
@@ -150,7 +150,7 @@ ModuleTable TableOf(const std::vector<InlinedModule>& inlined, const RunRecord& 
 std::vector<Edit> ModuleEdits(std::string_view bytes, const LinkEdits& links, const SavedDocument& page,
                               const RunRecord& record, const std::vector<InlinedModule>& inlined,
                               const ModuleTable& table, bool inlining) {
-  const PageModuleParts& parts = record.modules.pageParts;
+  const PageModuleParts& parts = record.modules().pageParts;
   std::vector<Edit> edits;
   bool mapChanged = false;
   const ImportEntries pageEntries = PageImportEntries(links, parts, table, inlining, mapChanged);
@@ -167,7 +167,7 @@ std::vector<Edit> ModuleEdits(std::string_view bytes, const LinkEdits& links, co
     for (const InlinedModule& module : inlined) entries.emplace_back(module.key, module.dataUrl);
     entries.insert(entries.end(), forwarders.begin(), forwarders.end());
     // Built in place: the map holds every module's data: address.
-    std::string inserted = ModuleShimScript(inlined, ShimFiles(record), record.modules.pageImports,
+    std::string inserted = ModuleShimScript(inlined, ShimFiles(record), record.modules().pageImports,
                                               FileNameOf(page.path), page.address);
     inserted.append("<script type=\"importmap\">");
     AppendImportMapJson(entries, inserted);
@@ -255,13 +255,13 @@ bool WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageB
   } else if (growth > 0) {
     run.record.RecordPageGrowth(static_cast<std::uint64_t>(growth));
   }
-  if (inlining && record.modules.pageParts.insertAt) {
+  if (inlining && record.modules().pageParts.insertAt) {
     AppendStatus(controls, ConcatText(ConcatText(status::kModulesInlined,
                                                  CountText(static_cast<long long>(inlined.size())),
                                                  status::kModulesInlinedGrowth),
                                       CountText(growth), status::kBytes));
   }
-  const Text limits = ModuleLimitsLine(record.modules.limits);
+  const Text limits = ModuleLimitsLine(record.modules().limits);
   if (TextLength(limits) > 0) AppendStatus(controls, limits);
   return allWritten;
 }

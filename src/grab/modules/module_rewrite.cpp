@@ -1,6 +1,8 @@
 #include "grab/modules/module_rewrite.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <unordered_set>
 
 #include "grab/modules/module_graph.h"
@@ -79,7 +81,7 @@ void SpecifierEdits(std::string_view code, const SavedModule& module, const RunR
     const auto edit = [&](const std::string& value) { return Edit{specifier.value, JsStringBody(value, specifier.quote)}; };
     if (const AddressOutcome* saved = SavedModuleFor(written, base, record)) {
       edits.file.push_back(edit("./" + std::string(LinkPath(saved->linkFromStylesheet).view())));
-      const Text address = ResolveSpecifier(written, base, record.modules);
+      const Text address = ResolveSpecifier(written, base, record.modules());
       edits.inlined.push_back(edit(notInlined.contains(AddressKey(address.view()))
                                        ? std::string(SplitFragment(address.view()).address)
                                        : ModuleKey(*saved)));
@@ -87,23 +89,23 @@ void SpecifierEdits(std::string_view code, const SavedModule& module, const RunR
     }
     // Not saved: an address of the web, which a data: module can still load.
     if (!IsAddressSpecifier(written) || BeginsWithScheme(written)) continue;
-    const std::string address(ResolveSpecifier(written, base, record.modules).view());
+    const std::string address(ResolveSpecifier(written, base, record.modules()).view());
     if (address.empty()) continue;
     edits.file.push_back(edit(address));
     edits.inlined.push_back(edit(address));
   }
 }
 
-// `files`: the indexes in record.modules.files of this module's strings.
+// `files`: the indexes in record.modules().files of this module's strings.
 void FileStringEdits(std::string_view code, std::size_t index, const std::vector<std::size_t>& files,
                      const RunRecord& record, const PageBase& page, ModuleEdits& edits) {
-  const SavedModule& module = record.modules.saved[index];
+  const SavedModule& module = record.modules().saved[index];
   const PageBase own = BaseOf(module.address);
   for (const std::size_t f : files) {
-    const ModuleFileString& file = record.modules.files[f];
+    const ModuleFileString& file = record.modules().files[f];
     if (file.string >= module.scan.strings.size()) continue;
-    const auto outcome = record.outcomes.find(file.key);
-    if (outcome == record.outcomes.end() || !outcome->second.saved) continue;
+    const auto outcome = record.outcomes().find(file.key);
+    if (outcome == record.outcomes().end() || !outcome->second.saved) continue;
     const ModuleString& string = module.scan.strings[file.string];
     const std::optional<std::string> read = StringValueIn(code, string.value, string.quote);
     if (!read) continue;
@@ -140,12 +142,12 @@ std::string ModuleKey(const AddressOutcome& outcome) {
 }
 
 const AddressOutcome* SavedModuleFor(std::string_view specifier, const PageBase& base, const RunRecord& record) {
-  const Text address = ResolveSpecifier(specifier, base, record.modules);
+  const Text address = ResolveSpecifier(specifier, base, record.modules());
   if (address.empty()) return nullptr;
   const std::string key = AddressKey(address.view());
-  if (!record.modules.savedIndex.contains(key)) return nullptr;
-  const auto found = record.outcomes.find(key);
-  if (found == record.outcomes.end() || !found->second.saved) return nullptr;
+  if (!record.modules().savedIndex.contains(key)) return nullptr;
+  const auto found = record.outcomes().find(key);
+  if (found == record.outcomes().end() || !found->second.saved) return nullptr;
   return &found->second;
 }
 
@@ -159,8 +161,20 @@ std::string ForwarderDataUrl(const std::string& key) {
 
 std::string ImportMetaFor(const std::string& key) { return "globalThis.__lumivexMeta[" + JsonString(key) + "]"; }
 
+namespace {
+
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two digits of every 12 bits, so that three bytes take two lookups.
+constexpr std::array<std::array<char, 2>, 4096> kBase64Pairs = [] {
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (unsigned v = 0; v < 4096; ++v) pairs[v] = {kBase64Digits[v >> 6], kBase64Digits[v & 63]};
+  return pairs;
+}();
+
+}  // namespace
+
 void AppendBase64(std::string_view bytes, std::string& out) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   // Sized once and filled by index: a megabyte module goes through here.
   const std::size_t from = out.size();
   out.resize(from + (bytes.size() + 2) / 3 * 4, '=');
@@ -169,17 +183,16 @@ void AppendBase64(std::string_view bytes, std::string& out) {
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     const unsigned v = (byteAt(i) << 16) | (byteAt(i + 1) << 8) | byteAt(i + 2);
-    *to++ = kDigits[v >> 18];
-    *to++ = kDigits[(v >> 12) & 63];
-    *to++ = kDigits[(v >> 6) & 63];
-    *to++ = kDigits[v & 63];
+    std::memcpy(to, kBase64Pairs[v >> 12].data(), 2);
+    std::memcpy(to + 2, kBase64Pairs[v & 4095].data(), 2);
+    to += 4;
   }
   if (i < bytes.size()) {
     unsigned v = byteAt(i) << 16;
     if (i + 1 < bytes.size()) v |= byteAt(i + 1) << 8;
-    *to++ = kDigits[v >> 18];
-    *to++ = kDigits[(v >> 12) & 63];
-    if (i + 1 < bytes.size()) *to = kDigits[(v >> 6) & 63];  // otherwise the '=' stays
+    *to++ = kBase64Digits[v >> 18];
+    *to++ = kBase64Digits[(v >> 12) & 63];
+    if (i + 1 < bytes.size()) *to = kBase64Digits[(v >> 6) & 63];  // otherwise the '=' stays
   }
 }
 
@@ -188,17 +201,17 @@ RewrittenModules RewriteSavedModules(RunControls& controls, const RunRecord& rec
   RewrittenModules rewritten;
   std::vector<InlinedModule>& inlined = rewritten.inlined;
   std::unordered_set<std::string> notInlined;
-  for (const SavedModule& module : record.modules.saved) {
+  for (const SavedModule& module : record.modules().saved) {
     if (!module.scan.complete) notInlined.insert(module.key);
   }
-  std::vector<std::vector<std::size_t>> filesOf(record.modules.saved.size());
-  for (std::size_t f = 0; f < record.modules.files.size(); ++f) {
-    if (record.modules.files[f].module < filesOf.size()) filesOf[record.modules.files[f].module].push_back(f);
+  std::vector<std::vector<std::size_t>> filesOf(record.modules().saved.size());
+  for (std::size_t f = 0; f < record.modules().files.size(); ++f) {
+    if (record.modules().files[f].module < filesOf.size()) filesOf[record.modules().files[f].module].push_back(f);
   }
-  for (std::size_t i = 0; i < record.modules.saved.size(); ++i) {
-    const SavedModule& module = record.modules.saved[i];
-    const auto outcome = record.outcomes.find(module.key);
-    if (outcome == record.outcomes.end() || !outcome->second.saved) continue;
+  for (std::size_t i = 0; i < record.modules().saved.size(); ++i) {
+    const SavedModule& module = record.modules().saved[i];
+    const auto outcome = record.outcomes().find(module.key);
+    if (outcome == record.outcomes().end() || !outcome->second.saved) continue;
     const Bytes bytes = ReadWholeFile(module.path);
     const std::string_view code = bytes.view();
     ModuleEdits edits;

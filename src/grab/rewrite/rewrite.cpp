@@ -186,13 +186,13 @@ bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record,
     written = ReportLinkRewrite(controls, document.path, outcome) && written;
   };
   // Each is read back from disk on its own, so only one is in memory at a time.
-  for (const SavedDocument& stylesheet : record.stylesheets) {
+  for (const SavedDocument& stylesheet : record.stylesheets()) {
     const Bytes bytes = ReadWholeFile(stylesheet.path);
     report(stylesheet, LinkEdits(stylesheet, bytes.view(), record)
                            .Write(CharsetDeclarationEdits(stylesheet, bytes.view(), SavedKind::stylesheet), maxBytes));
   }
   // A framed document's sites are read again from the same bytes, and go with them.
-  for (const SavedDocument& framed : record.documents) {
+  for (const SavedDocument& framed : record.documents()) {
     const Bytes bytes = ReadWholeFile(framed.path);
     SavedDocument withSites = framed;
     withSites.sites = FramedDocumentSites(framed, bytes.view());

@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "grab/names/resolve.h"
+#include "grab/scan/collectors.h"
 #include "grab/scan/module_lexer.h"
 #include "grab/scan/span.h"
 #include "primitives/text/text.h"
@@ -21,6 +23,13 @@ struct SavedModule {
   Text localName;
   Text path;          // the saved file
   ModuleScan scan;    // of the saved text
+};
+
+// One import of a saved module, to be planned like a page reference.
+struct ModuleImport {
+  ReferenceSite site;  // written: the specifier, or the address the page's import map gives it
+  PageBase base;       // the module's own final address
+  std::string specifier;  // the value of the string the module writes
 };
 
 // A string of module code naming a file by its extension, and the saved

@@ -50,14 +50,10 @@ struct AddressOutcome {
 // files always agree.
 class RunRecord {
  public:
-  std::unordered_map<std::string, AddressOutcome> outcomes;  // by AddressKey
-  std::vector<SavedDocument> stylesheets;                     // in the order they were saved
-  std::vector<SavedDocument> documents;  // framed documents, in the order they were saved
-  ModuleRecord modules;     // the page's ES modules
   // Told after the figures change; the run's progress report listens.
-  std::function<void()> changed;
+  void ReportChangesTo(std::function<void()> listener) { changed_ = std::move(listener); }
   void Changed() const {
-    if (changed) changed();
+    if (changed_) changed_();
   }
 
   // The main page came whole: it is the run's first saved file.
@@ -99,10 +95,44 @@ class RunRecord {
   const TextList& entryList() const { return entryList_; }  // every saved reference, in log order
   const TextList& stylesheetList() const { return stylesheetList_; }  // the saved stylesheets alone
 
+  // An address of the page itself (as asked for, or as it answered): links to
+  // it lead to the saved page, the file `fileName` beside the data folder.
+  void RecordPageAddress(const std::string& key, const Text& fileName);
+  // A framed document was saved (its file counted by RecordSaved already).
+  void RecordFramedDocumentSaved(SavedDocument document);
+
+  // What the page holds of modules, as read from it before anything is
+  // fetched: its module parts, its import map, whether it has modules, and
+  // what its inline modules do that a copy cannot carry.
+  void RecordPageModules(ModuleRecord page);
+  // A reference of a document at `base` was met as a module (`site.module`):
+  // its address is known as a module from now on.
+  void RecordModuleReference(const ReferenceSite& site, const PageBase& base);
+  // A saved module was read back: kept with its scan, what a copy cannot
+  // carry of it counted, and each of its imports known as a module.
+  void RecordModuleSaved(SavedModule module, const ModuleLimits& found, const std::vector<ModuleImport>& imports);
+  // A module's fetch failed, or the run's budget left it out.
+  void RecordModuleNotSaved();
+  // `count` strings of saved modules name data files (JSON, WASM) that code
+  // reads with fetch().
+  void RecordDataFilesNamed(int count);
+  // A string of a saved module names a file the run saved.
+  void RecordModuleFileFound(ModuleFileString file);
+
+  const std::unordered_map<std::string, AddressOutcome>& outcomes() const { return outcomes_; }  // by AddressKey
+  const std::vector<SavedDocument>& stylesheets() const { return stylesheets_; }  // in the order saved
+  const std::vector<SavedDocument>& documents() const { return documents_; }  // framed, in the order saved
+  const ModuleRecord& modules() const { return modules_; }  // the page's ES modules
+
   // The outcome of the address a site of `document` names; nullptr when none.
   const AddressOutcome* OutcomeFor(const SavedDocument& document, const ReferenceSite& site) const;
 
  private:
+  std::function<void()> changed_;
+  std::unordered_map<std::string, AddressOutcome> outcomes_;
+  std::vector<SavedDocument> stylesheets_;
+  std::vector<SavedDocument> documents_;
+  ModuleRecord modules_;
   TextList entryList_;
   TextList stylesheetList_;
   int savedFiles_ = 0;

@@ -65,9 +65,12 @@ void CollectPageLinks(const ScannedPage& page, const ScanContext& scan, Sites& s
 // Every collector above, from one scan, in the order of the passes.
 Sites CollectPageReferences(const ScannedPage& page, const ScanContext& scan);
 
-// Every reference of the page in page order, handed over as the scan meets it
-// and then dropped: for reading a page without holding its references.
-void ForEachPageReference(const ScannedPage& page, const std::function<void(const ReferenceSite&)>& take);
+// Every reference of the page's markup (its tags and style blocks) in page
+// order, handed over as the scan meets it and then dropped: for reading a
+// page without holding its references. The strings of its script blocks are
+// not read: they are guesses (ReferenceSite::inScript), and a script block
+// of a megabyte (an import map holding inlined modules) costs its scan most.
+void ForEachMarkupReference(const ScannedPage& page, const std::function<void(const ReferenceSite&)>& take);
 
 // The url() values (StylesheetBackgrounds) and @import targets (Stylesheets,
 // import) of a stylesheet's text, in order.

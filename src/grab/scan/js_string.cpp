@@ -1,5 +1,6 @@
 #include "grab/scan/js_string.h"
 
+#include <array>
 #include <cstdint>
 
 #include "primitives/text/ascii.h"
@@ -167,11 +168,16 @@ std::optional<std::string> JsStringValue(std::string_view body, char quote) {
 
 namespace {
 
-// Whether JsonString writes `byte` as it is. 0xE2 is left out because it
-// starts U+2028 and U+2029, which are looked at whole.
-bool JsonPlainByte(unsigned char byte) {
-  return byte >= 0x20 && byte != '"' && byte != '\\' && byte != '<' && byte != '>' && byte != '&' && byte != 0xE2;
-}
+// Whether JsonString writes a byte as it is, by its value. 0xE2 is left out
+// because it starts U+2028 and U+2029, which are looked at whole. A table:
+// a module inlined as a data: address puts a megabyte through this test.
+constexpr std::array<bool, 256> kJsonPlainByte = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte < 256; ++byte) {
+    plain[byte] = byte != '"' && byte != '\\' && byte != '<' && byte != '>' && byte != '&' && byte != 0xE2;
+  }
+  return plain;
+}();
 
 }  // namespace
 
@@ -182,7 +188,7 @@ void AppendJsonString(std::string_view value, std::string& out) {
     // Runs of bytes that need no escape go in with one copy: a module inlined
     // as a data: address is a megabyte of them.
     std::size_t end = at;
-    while (end < value.size() && JsonPlainByte(static_cast<unsigned char>(value[end]))) ++end;
+    while (end < value.size() && kJsonPlainByte[static_cast<unsigned char>(value[end])]) ++end;
     if (end > at) {
       out.append(value, at, end - at);
       at = end;

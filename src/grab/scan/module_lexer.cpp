@@ -7,29 +7,44 @@
 #include <unordered_set>
 
 #include "grab/scan/js_string.h"
-#include "primitives/text/ascii.h"
 
 namespace lumivex {
 namespace {
 
 using Kind = ModuleTokenKind;
 
-// Offsets held in 32 bits: a megabyte of code makes a quarter million
-// tokens, and half the memory per token is half the memory to touch.
-struct Token {
+// Offsets held in 32 bits and no padding after the kind's byte: a megabyte
+// of code makes a quarter million tokens, and each byte less per token is a
+// quarter megabyte less memory to touch.
+struct __attribute__((packed)) Token {
   std::uint32_t begin;
   std::uint32_t end;
   Kind kind;
 
   Span span() const { return {begin, end}; }
 };
+static_assert(sizeof(Token) == 9);
 
-bool IsNameStart(unsigned char c) {
-  return ascii::IsAlpha(static_cast<char>(c)) || c == '_' || c == '$' || c >= 0x80;
-}
-bool IsNamePart(unsigned char c) { return IsNameStart(c) || ascii::IsDigit(static_cast<char>(c)); }
-bool IsDigit(unsigned char c) { return ascii::IsDigit(static_cast<char>(c)); }
-bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+// What each byte may be, looked up once per byte: the lexer asks it of every
+// byte of the code, a megabyte for a bundle's vendor chunk.
+enum CharClass : std::uint8_t { kSpace = 1, kNameStart = 2, kNamePart = 4, kDigit = 8 };
+constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    const bool nameStart = alpha || c == '_' || c == '$' || c >= 0x80;
+    const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    classes[c] = static_cast<std::uint8_t>((space ? kSpace : 0) | (nameStart ? kNameStart : 0) |
+                                           (nameStart || digit ? kNamePart : 0) | (digit ? kDigit : 0));
+  }
+  return classes;
+}();
+
+bool IsNameStart(unsigned char c) { return (kCharClasses[c] & kNameStart) != 0; }
+bool IsNamePart(unsigned char c) { return (kCharClasses[c] & kNamePart) != 0; }
+bool IsDigit(unsigned char c) { return (kCharClasses[c] & kDigit) != 0; }
+bool IsSpace(unsigned char c) { return (kCharClasses[c] & kSpace) != 0; }
 
 // Keywords after which an expression starts: a "/" there opens a regular expression.
 bool KeywordBeforeExpression(std::string_view name) {

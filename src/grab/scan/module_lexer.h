@@ -6,6 +6,7 @@
 // before it; it builds no syntax tree.
 #pragma once
 
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -59,7 +60,7 @@ ModuleScan ScanModule(std::string_view code);
 std::optional<std::string> StringValueIn(std::string_view code, Span value, char quote);
 
 // What the lexer takes each piece of code for.
-enum class ModuleTokenKind {
+enum class ModuleTokenKind : std::uint8_t {
   Name,          // identifier or keyword
   Punct,         // one punctuator
   String,        // '…' or "…"

@@ -61,7 +61,8 @@ constexpr std::array kAllCollectors = {&kStylesheetLinkParts, &kScriptSourcePart
                                        &kPageBackgroundParts, &kFlashMovieParts, &kOtherResourceParts,
                                        &kPageLinkParts};
 
-// Hands each piece's sites over at once, in page order, and keeps none.
+// Hands each piece's sites over at once, in page order, and keeps none;
+// script blocks are passed by.
 class StreamingVisitor : public HtmlVisitor {
  public:
   StreamingVisitor(const ScannedPage& page, const std::function<void(const ReferenceSite&)>& take)
@@ -79,13 +80,6 @@ class StreamingVisitor : public HtmlVisitor {
     }
     HandOver();
   }
-  void OnScriptBlock(Span inside) override {
-    for (const CollectorParts* collector : kAllCollectors) {
-      if (collector->fromScriptBlock) collector->fromScriptBlock(page_, inside, kQuick, pending_);
-    }
-    HandOver();
-  }
-
  private:
   static constexpr ScanContext kQuick{0};
 
@@ -101,7 +95,7 @@ class StreamingVisitor : public HtmlVisitor {
 
 }  // namespace
 
-void ForEachPageReference(const ScannedPage& page, const std::function<void(const ReferenceSite&)>& take) {
+void ForEachMarkupReference(const ScannedPage& page, const std::function<void(const ReferenceSite&)>& take) {
   StreamingVisitor visitor(page, take);
   ScanHtml(page.text, visitor);
 }

@@ -331,6 +331,34 @@ TEST_F(ModulePageTest, AClassicScriptThatAModuleImportsIsReadAsAModuleToo) {
   }
 }
 
+// The data: addresses of inlined modules: every remainder of three and every
+// byte value, appended after what the string already holds.
+TEST(AppendBase64, EncodesEveryByteAndPadsTheLastGroup) {
+  struct Case {
+    std::string bytes;
+    std::string digits;
+  };
+  const std::vector<Case> cases = {
+      {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},
+      {"foo", "Zm9v"},   {"foob", "Zm9vYg=="},  {"foobar", "Zm9vYmFy"},
+      {std::string("\0\xFF\x80", 3), "AP+A"}, {"\xFB\xEF\xBE", "++++"}, {"\xFF\xFF\xFF", "////"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.digits);
+    std::string out = "data:,";
+    AppendBase64(c.bytes, out);
+    EXPECT_EQ(out, "data:," + c.digits);
+  }
+  std::string every;
+  for (int byte = 0; byte < 256; ++byte) every += static_cast<char>(byte);
+  for (std::size_t cut = 254; cut <= 256; ++cut) {
+    std::string out;
+    AppendBase64(std::string_view(every).substr(0, cut), out);
+    EXPECT_EQ(out.size(), (cut + 2) / 3 * 4);
+    EXPECT_EQ(Base64Decoded(out), every.substr(0, cut));
+  }
+}
+
 TEST_F(ModulePageTest, ImportsResolveAgainstTheAddressThatAnswered) {
   server.Serve("/app/page.html", "<script type=module src=\"js/moved.js\"></script>", "text/html");
   server.Redirect("/app/js/moved.js", "/app/other/moved.js");

@@ -25,7 +25,7 @@ using test::WriteFileContents;
 RunRecord RecordOf(const std::vector<std::pair<std::string, std::string>>& saved) {
   RunRecord record;
   for (const auto& [address, name] : saved) {
-    record.outcomes[AddressKey(address)] = {true, Text(("indexdata/" + name).c_str()), Text(name.c_str())};
+    record.RecordSaved(AddressKey(address), Text(address.c_str()), 0, "indexdata/", Text(name.c_str()));
   }
   return record;
 }
@@ -167,7 +167,7 @@ TEST(RewriteLinks, EachStylesheetFromItsOwnTextAndAddress) {
     stylesheet.base = PageBaseFor(DeriveSiteRoot(stylesheet.address), stylesheet.address);
     stylesheet.sites = CollectStylesheetReferences(stylesheets[i].second, ScanContext{0});
     WriteFileContents(stylesheet.path.str(), stylesheets[i].second);
-    record.stylesheets.push_back(stylesheet);
+    record.RecordStylesheetSaved(stylesheet.address, stylesheet);
   }
   MemoryControls controls("", "");
   const std::string pagePath = home.path() + "/index.html";
