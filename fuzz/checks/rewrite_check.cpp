@@ -199,7 +199,7 @@ Fault CheckRewrite(std::string_view input, const std::string& folder) {
   }
   // The stylesheet's text is every other saved file too: a <use> of one reads
   // it as an SVG sprite, which the page then carries.
-  for (const auto& [key, outcome] : record.outcomes) {
+  for (const auto& [key, outcome] : record.outcomes()) {
     const Text path = ConcatText(Text::FromBytesUpToZero(folder), "/", outcome.linkFromPage);
     if (outcome.saved && !WriteWholeFile(path, Bytes(std::string(stylesheet)))) {
       return "cannot write the saved files in " + folder;

@@ -87,9 +87,9 @@ bool RewriteCopy(Run& run, const SavedDocument& page, std::string_view pageBytes
 // the files the copy rewrote are left out.
 bool WriteValidators(const Run& run) {
   std::unordered_set<std::string> rewritten;
-  for (const SavedDocument& document : run.record.stylesheets) rewritten.insert(document.path.str());
-  for (const SavedDocument& document : run.record.documents) rewritten.insert(document.path.str());
-  for (const SavedModule& module : run.record.modules.saved) rewritten.insert(module.path.str());
+  for (const SavedDocument& document : run.record.stylesheets()) rewritten.insert(document.path.str());
+  for (const SavedDocument& document : run.record.documents()) rewritten.insert(document.path.str());
+  for (const SavedModule& module : run.record.modules().saved) rewritten.insert(module.path.str());
   return run.validators.Write(DataPath(run.saveTo), run.pageAddress, rewritten);
 }
 

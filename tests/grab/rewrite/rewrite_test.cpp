@@ -219,7 +219,7 @@ TEST(RewriteLinks, CarriesTheSpritesThatUseElementsDrawFrom) {
   framed.address = "http://shop.test/t1/frames/frame.html";
   framed.base = PageBaseFor("http://shop.test", framed.address);
   WriteFileContents(framed.path.str(), frame);
-  record.documents.push_back(framed);
+  record.RecordFramedDocumentSaved(framed);
   const std::string path = home.path() + "/index.html";
   const std::string page =
       R"~(<iframe srcdoc="<svg><use href=&quot;img/icons.svg#home&quot;/></svg>"></iframe>)~"
