@@ -50,6 +50,10 @@ constexpr const char* kUsage =
     "      --no-module-inlining\n"
     "                           网页的 ES 模块保持为普通文件（供经 HTTP 提供的副本用），\n"
     "                           不内嵌进网页；默认内嵌，使副本从磁盘打开也能运行\n"
+    "      --browser            静态下载之后在浏览器（LUMIVEX_BROWSER，默认 PATH 上的\n"
+    "                           chromium）中打开原网页并滚动，补下它运行时请求的资源；\n"
+    "                           副本中的脚本改从已保存的文件取得这些资源。找不到浏览器时\n"
+    "                           跳过这一步并说明原因\n"
     "  -h, --help               显示本帮助\n"
     "      --version            显示版本\n"
     "\n"
@@ -175,6 +179,7 @@ void DeclareOptions(CLI::App& app, CliArgs& args) {
                                [&args](const int& seconds) { args.options.runTimeout = std::chrono::seconds(seconds); })
       ->check(WholeNumberFrom(1, kLongestRunSeconds));
   app.add_flag_callback("--no-module-inlining", [&args] { args.options.moduleInlining = false; });
+  app.add_flag_callback("--browser", [&args] { args.options.browser = true; });
 }
 
 // --help and --version are looked for before anything is checked, so that

@@ -60,6 +60,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
        [](CliArgs& a) { a.options.fetch.verifyPeer = false; }},
       {"run timeout", {kUrl, "--run-timeout", "90"}, [](CliArgs& a) { a.options.runTimeout = seconds(90); }},
       {"modules kept as files", {kUrl, "--no-module-inlining"}, [](CliArgs& a) { a.options.moduleInlining = false; }},
+      {"a browser consulted", {kUrl, "--browser"}, [](CliArgs& a) { a.options.browser = true; }},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -85,6 +86,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
     EXPECT_EQ(got.options.fetch.verifyPeer, expected.options.fetch.verifyPeer);
     EXPECT_EQ(got.options.runTimeout, expected.options.runTimeout);
     EXPECT_EQ(got.options.moduleInlining, expected.options.moduleInlining);
+    EXPECT_EQ(got.options.browser, expected.options.browser);
     EXPECT_FALSE(got.showHelp || got.showVersion);
   }
 }

@@ -55,6 +55,11 @@ struct RunOptions {
   // in RunOutcome::offline; false counts them only, so that a copy of
   // millions of links holds nothing per link (lumivex-cli lists them for -v).
   bool listOfflineAddresses = true;
+  // After the static passes the original page is loaded in a browser, and
+  // what it asks for while it runs is fetched in one more pass; the copy then
+  // answers its code's requests from the saved files. Without a browser the
+  // step is skipped with one status line.
+  bool browser = false;
 };
 
 }  // namespace lumivex
