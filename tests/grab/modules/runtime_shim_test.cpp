@@ -24,7 +24,8 @@ TEST(RuntimeShimScript, WhatItCarriesCannotEndItsStringsOrItself) {
   EXPECT_EQ(Count(script, "</script"), 1u) << script;
   EXPECT_EQ(Count(script, "<script"), 1u) << script;
   EXPECT_TRUE(script.ends_with("</script>\n"));
-  EXPECT_EQ(script.find("\"+alert(1)"), std::string::npos);
+  EXPECT_EQ(script.find("a\"+alert(1)"), std::string::npos);
+  EXPECT_NE(script.find("a\\\"+alert(1)"), std::string::npos);
   EXPECT_EQ(script.find("\xE2\x80\xA8"), std::string::npos);
   // The data goes in as base64 of its bytes.
   EXPECT_NE(script.find("\"PC9zY3JpcHQ+Igo=\""), std::string::npos) << script;
