@@ -46,9 +46,11 @@ copy_seconds() {
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 mkdir -p "$work/home"
-plain=$(for _ in $(seq "$runs"); do copy_seconds; done | median)
-browsed=$(for _ in $(seq "$runs"); do copy_seconds --browser; done | median)
+plain_runs=$(for _ in $(seq "$runs"); do copy_seconds; done)
+plain=$(echo "$plain_runs" | median)
+browsed_runs=$(for _ in $(seq "$runs"); do copy_seconds --browser; done)
+browsed=$(echo "$browsed_runs" | median)
 echo "page: $site ($runs runs each, median)"
-echo "without --browser: ${plain} ms"
-echo "with --browser:    ${browsed} ms"
+echo "without --browser: ${plain} ms (runs: $(echo $plain_runs))"
+echo "with --browser:    ${browsed} ms (runs: $(echo $browsed_runs))"
 echo "added by the browser steps: $(( browsed - plain )) ms"

@@ -104,6 +104,13 @@ std::vector<std::string> BrowserArguments(const LaunchSettings& settings, const 
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      // Nothing the page does needs these, and each costs time at start.
+      "--disable-extensions",
+      "--disable-default-apps",
+      "--disable-breakpad",
+      "--no-pings",
+      "--password-store=basic",
+      "--disable-features=Translate,MediaRouter,OptimizationHints",
       "--disable-dev-shm-usage",
       "--mute-audio",
       "--hide-scrollbars",
