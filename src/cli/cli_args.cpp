@@ -55,6 +55,10 @@ constexpr const char* kUsage =
     "                           副本中的文件，不再下载\n"
     "      --warc 文件          把本次运行的每次请求和应答按原样记入 WARC/1.1 文件；\n"
     "                           文件名以 .gz 结尾时每条记录单独 gzip 压缩\n"
+    "      --browser            静态下载之后在浏览器（LUMIVEX_BROWSER，默认 PATH 上的\n"
+    "                           chromium）中打开原网页并滚动，补下它运行时请求的资源；\n"
+    "                           副本中的脚本改从已保存的文件取得这些资源。找不到浏览器时\n"
+    "                           跳过这一步并说明原因\n"
     "  -h, --help               显示本帮助\n"
     "      --version            显示版本\n"
     "\n"
@@ -182,6 +186,7 @@ void DeclareOptions(CLI::App& app, CliArgs& args) {
   app.add_flag_callback("--no-module-inlining", [&args] { args.options.moduleInlining = false; });
   app.add_flag("--update", args.options.update);
   app.add_option("--warc", args.warcFile);
+  app.add_flag_callback("--browser", [&args] { args.options.browser = true; });
 }
 
 // --help and --version are looked for before anything is checked, so that

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "grab/browse/runtime_discovery.h"
 #include "grab/commit/copy_commit.h"
 #include "grab/commit/final_path_controls.h"
 #include "grab/download/download_report.h"
@@ -10,6 +11,7 @@
 #include "grab/download/main_page.h"
 #include "grab/modules/module_graph.h"
 #include "grab/modules/module_page.h"
+#include "grab/modules/runtime_shim.h"
 #include "grab/names/address.h"
 #include "grab/offline_check.h"
 #include "grab/rewrite/rewrite.h"
@@ -78,7 +80,9 @@ SavedDocument CollectPage(Run& run, const MainPage& page, const Text& siteRoot) 
 // False when one could not be written.
 bool RewriteCopy(Run& run, const SavedDocument& page, std::string_view pageBytes) {
   const std::uint64_t maxBytes = run.options.fetch.maxBodyBytes;
-  if (!PageHasModules(run.record.modules())) return RewriteLinks(*run.controls, page, pageBytes, run.record, maxBytes);
+  if (!PageHasModules(run.record.modules())) {
+    return RewriteLinks(*run.controls, page, pageBytes, run.record, maxBytes, RuntimeShimEdits(run, page, pageBytes));
+  }
   const bool others = RewriteStylesheetsAndFrames(*run.controls, run.record, maxBytes);
   return WriteModulePage(run, page, pageBytes) && others;
 }
@@ -102,7 +106,16 @@ bool CopyResources(Run& run, MainPage& page, const Text& siteRoot, CopyCommit& c
   // A data folder that cannot be replaced (a file or a symbolic link in its
   // place) is given as it is: nothing is fetched and each resource fails.
   if (!commit.DataFolderReplaceable()) run.saveTo = DeriveSaveLocations(outcome.mainPagePath);
-  DownloadResources(run, document);
+  // With a browser, what the page asks for while it runs is fetched after the
+  // passes; the browser starts now, while they run.
+  std::optional<RuntimeDiscoverer> discoverer;
+  RuntimeDiscovery discover;
+  if (run.options.browser) {
+    discoverer.emplace(run);
+    discover = [&discoverer] { return discoverer->Discover(); };
+  }
+  DownloadResources(run, document, discover);
+  discoverer.reset();
   // From here on the status lines name the copy's final paths.
   FinalPathControls shownFinal(*run.controls, commit.StagingFolder(),
                                DeriveSaveLocations(outcome.mainPagePath).pageFolder);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -34,6 +35,7 @@
 #include "ui/failure_lines.h"
 #include "ui/message_box.h"
 #include "ui/status_log_file.h"
+#include "ui/browser_choice.h"
 #include "ui/text_conversion.h"
 #include "ui/update_choice.h"
 
@@ -72,6 +74,7 @@ MainWindow::MainWindow(RunOptions options, QWidget* parent)
   options_.listOfflineAddresses = false;
   CreateSavedCopyActions();
   CreateAddressCompleter();
+  controls_.useBrowser->setChecked(ReadBrowserChoice(WindowSettingsFile()));
   ConnectHandlers();
   new FailureLineColours(controls_.status->document());
   CentreOnScreen();
@@ -118,6 +121,8 @@ void MainWindow::ConnectHandlers() {
   controls_.dataPath->installEventFilter(this);
   controls_.customProgramsLink->installEventFilter(this);
   connect(controls_.paste, &QPushButton::clicked, this, &MainWindow::PasteAddress);
+  connect(controls_.useBrowser, &QCheckBox::toggled, this,
+          [](bool checked) { WriteBrowserChoice(WindowSettingsFile(), checked); });
   connect(controls_.openPage, &QPushButton::clicked, openPage_, &QAction::trigger);
   controls_.status->setContextMenuPolicy(Qt::CustomContextMenu);
   controls_.updateCopy->setChecked(RememberedUpdateChoice(WindowSettingsFile()));
@@ -302,6 +307,8 @@ void MainWindow::StartGrab() {
   // Enter in the path box starts a run without leaving it: derive here too, so
   // the page and its data folder come from the same path.
   DeriveSaveLocations(runControls_, job_);
+  // Read here, on the window's thread: the worker reads the options it was started with.
+  options_.browser = controls_.useBrowser->isChecked();
   controls_.pageAddress->setReadOnly(true);
   RememberAddress(ToQString(address));
   StartWorker();

@@ -82,6 +82,7 @@ std::vector<std::pair<QWidget*, unsigned>> FollowRules(const WindowControls& c) 
       {c.start, kRight | kDown},
       {c.dataPath, kWider | kDown},
       {c.updateCopy, kRight},
+      {c.useBrowser, kRight | kDown},
   };
 }
 
@@ -157,8 +158,8 @@ void SetUpWindowFrame(QWidget& window) {
 // type into.
 void SetTabOrder(const WindowControls& c) {
   c.recommendationPage->setFocusPolicy(Qt::ClickFocus);
-  QWidget* const order[] = {c.pageAddress, c.paste,    c.mainPagePath, c.browse,   c.dataPath,
-                            c.updateCopy,  c.start,    c.status,       c.openPage, c.customProgramsLink};
+  QWidget* const order[] = {c.pageAddress, c.paste,  c.mainPagePath, c.browse,   c.dataPath,          c.useBrowser,
+                            c.updateCopy,  c.start,  c.status,       c.openPage, c.customProgramsLink};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
@@ -208,8 +209,12 @@ WindowControls BuildWindow(QWidget& window) {
                                       QStringLiteral("……"));
   c.start = MakeControl<QPushButton>(window, "开始下载", QRect(487, 345, 80, 47),
                                      QStringLiteral("开始下载"));
-  c.dataPath = MakeEditBox(window, "数据保存地址", QRect(8, 370, 472, 20), QString(), kLightGrey);
+  c.dataPath = MakeEditBox(window, "数据保存地址", QRect(8, 370, 370, 20), QString(), kLightGrey);
   c.dataPath->setReadOnly(true);
+  // The data path is derived and read-only: it gives up the room at its right end.
+  c.useBrowser = MakeControl<QCheckBox>(window, "用浏览器补全", QRect(384, 371, 100, 18),
+                                        QStringLiteral("用浏览器补全"));
+  c.useBrowser->setToolTip(QStringLiteral("静态下载之后在浏览器中打开原网页，补下它运行时请求的资源"));
 
   SetTabOrder(c);
   c.pageAddress->setFocus();

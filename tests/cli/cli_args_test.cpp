@@ -62,6 +62,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
       {"modules kept as files", {kUrl, "--no-module-inlining"}, [](CliArgs& a) { a.options.moduleInlining = false; }},
       {"update an earlier copy", {"--update", kUrl}, [](CliArgs& a) { a.options.update = true; }},
       {"archive the exchanges", {kUrl, "--warc", "run.warc.gz"}, [](CliArgs& a) { a.warcFile = "run.warc.gz"; }},
+      {"a browser consulted", {kUrl, "--browser"}, [](CliArgs& a) { a.options.browser = true; }},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -89,6 +90,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
     EXPECT_EQ(got.options.moduleInlining, expected.options.moduleInlining);
     EXPECT_EQ(got.options.update, expected.options.update);
     EXPECT_EQ(got.warcFile, expected.warcFile);
+    EXPECT_EQ(got.options.browser, expected.options.browser);
     EXPECT_FALSE(got.showHelp || got.showVersion);
   }
 }

@@ -8,6 +8,7 @@
 #include "grab/modules/module_graph.h"
 #include "grab/modules/module_rewrite.h"
 #include "grab/modules/module_shim.h"
+#include "grab/modules/runtime_shim.h"
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
 #include "grab/rewrite/rewrite.h"
@@ -239,7 +240,10 @@ bool WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageB
   // What the module edits add is written as any saved file is: within the
   // run's byte budget, or not at all.
   const bool withinBudget = growth <= 0 || !PastBudget(run, static_cast<std::uint64_t>(growth));
-  // The page is written once, its charset declaration and sprites joining them.
+  // The page is written once, its charset declaration, sprites and runtime
+  // script joining them.
+  const std::vector<Edit> runtime = RuntimeShimEdits(run, page, pageBytes);
+  edits.insert(edits.end(), runtime.begin(), runtime.end());
   const EditOutcome written =
       withinBudget ? WriteDocument(std::move(links), page, pageBytes, record, std::move(edits), maxBytes)
                    : EditOutcome::Unchanged;

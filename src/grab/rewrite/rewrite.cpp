@@ -203,9 +203,9 @@ bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record,
 }
 
 bool RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
-                  const RunRecord& record, std::uint64_t maxBytes) {
+                  const RunRecord& record, std::uint64_t maxBytes, const std::vector<Edit>& extra) {
   const EditOutcome outcome =
-      WriteDocument(LinkEdits(page, pageBytes, record), page, pageBytes, record, {}, maxBytes);
+      WriteDocument(LinkEdits(page, pageBytes, record), page, pageBytes, record, extra, maxBytes);
   const bool pageWritten = ReportLinkRewrite(controls, page.path, outcome);
   return RewriteStylesheetsAndFrames(controls, record, maxBytes) && pageWritten;
 }

@@ -63,6 +63,11 @@ struct RunOptions {
   // Told every byte each transfer of the run sends and receives (a WARC
   // archive of the run); null: none. A batch may hand one to all its runs.
   ExchangeObserver* exchanges = nullptr;
+  // After the static passes the original page is loaded in a browser, and
+  // what it asks for while it runs is fetched in one more pass; the copy then
+  // answers its code's requests from the saved files. Without a browser the
+  // step is skipped with one status line.
+  bool browser = false;
 };
 
 }  // namespace lumivex

@@ -79,6 +79,13 @@ void RunRecord::RecordPageAddress(const std::string& key, const Text& fileName) 
 
 void RunRecord::RecordFramedDocumentSaved(SavedDocument document) { documents_.push_back(std::move(document)); }
 
+void RunRecord::RecordPageRan(const std::vector<RuntimeRequest>& requests) {
+  for (const RuntimeRequest& request : requests) {
+    if (request.kind == RuntimeKind::Data) runtime_.dataKeys.insert(AddressKey(request.url.view()));
+  }
+  runtime_.discovered = true;
+}
+
 void RunRecord::RecordPageModules(ModuleRecord page) {
   modules_.pageParts = std::move(page.pageParts);
   modules_.pageImports = std::move(page.pageImports);

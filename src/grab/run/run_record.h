@@ -9,6 +9,7 @@
 
 #include "grab/run/failed_reference.h"
 #include "grab/run/module_record.h"
+#include "grab/run/runtime_record.h"
 #include "grab/names/resolve.h"
 #include "grab/scan/collectors.h"
 
@@ -123,6 +124,11 @@ class RunRecord {
   const std::vector<SavedDocument>& stylesheets() const { return stylesheets_; }  // in the order saved
   const std::vector<SavedDocument>& documents() const { return documents_; }  // framed, in the order saved
   const ModuleRecord& modules() const { return modules_; }  // the page's ES modules
+  // What the page asked for while it ran (with a browser).
+  const RuntimeRecord& runtime() const { return runtime_; }
+  // The page ran in a browser and asked for `requests`: the copy answers
+  // the data among them from the saved files.
+  void RecordPageRan(const std::vector<RuntimeRequest>& requests);
 
   // The outcome of the address a site of `document` names; nullptr when none.
   const AddressOutcome* OutcomeFor(const SavedDocument& document, const ReferenceSite& site) const;
@@ -133,6 +139,7 @@ class RunRecord {
   std::vector<SavedDocument> stylesheets_;
   std::vector<SavedDocument> documents_;
   ModuleRecord modules_;
+  RuntimeRecord runtime_;
   TextList entryList_;
   TextList stylesheetList_;
   int savedFiles_ = 0;
