@@ -15,6 +15,7 @@
 #include "grab/run/progress_report.h"
 #include "grab/run/run.h"
 #include "grab/run/save_locations.h"
+#include "grab/run/shared_files.h"
 #include "grab/run/status_texts.h"
 #include "grab/scan/document_base.h"
 
@@ -27,6 +28,14 @@ bool ResetForNextRun(RunControls& controls, JobState& job) {
   job.SetLocations({});
   job.siteRoot = "";
   return AssignDefaultSavePath(controls, job);
+}
+
+// Where the copy goes: the page path and its data folder, which a page of a
+// batch shares with the batch's other pages.
+SaveLocations FinalLocations(const Text& mainPagePath, const RunOptions& options) {
+  SaveLocations locations = DeriveSaveLocations(mainPagePath);
+  if (options.sharedFiles) locations.dataFolderName = SharedFiles::kDataFolderName;
+  return locations;
 }
 
 Text CountText(std::size_t count) { return NumberToText(static_cast<double>(count)); }
@@ -89,7 +98,7 @@ bool CopyResources(Run& run, MainPage& page, const Text& siteRoot, CopyCommit& c
   SavedDocument document = CollectPage(run, page, siteRoot);
   // A data folder that cannot be replaced (a file or a symbolic link in its
   // place) is given as it is: nothing is fetched and each resource fails.
-  if (!commit.DataFolderReplaceable()) run.saveTo = DeriveSaveLocations(outcome.mainPagePath);
+  if (!commit.DataFolderReplaceable()) run.saveTo = FinalLocations(outcome.mainPagePath, run.options);
   DownloadResources(run, document);
   // From here on the status lines name the copy's final paths.
   FinalPathControls shownFinal(*run.controls, commit.StagingFolder(),
@@ -166,7 +175,7 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   // The main page path is read once: an edit made while the run goes on takes
   // effect for the next run, so the page and its data folder always stay together.
   outcome.mainPagePath = controls.MainPagePath();
-  const SaveLocations locations = DeriveSaveLocations(outcome.mainPagePath);
+  const SaveLocations locations = FinalLocations(outcome.mainPagePath, options);
   const Text pageAddress = WithDefaultScheme(controls.PageAddress());
   job.siteRoot = DeriveSiteRoot(pageAddress);
 
@@ -177,7 +186,7 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   // The copy is built beside its place and moved into place at the end, so
   // an older copy stays whole until then and a killed run leaves it so. One
   // run at a time builds a copy for one path: a later one waits its turn.
-  CopyCommit commit(outcome.mainPagePath, locations);
+  CopyCommit commit(outcome.mainPagePath, locations, /*mergeData=*/options.sharedFiles != nullptr);
   const CopyCommit::Start start = commit.Begin(controls, options.pathLockWait, [&run] { return run.cutOff.Due(); });
   if (start == CopyCommit::Start::waitedTooLong || start == CopyCommit::Start::givenUp) {
     outcome.pageFailure =

@@ -54,6 +54,19 @@ void MakeDurable(const std::string& path) {
   ::close(fd);
 }
 
+// Every file of the flat folder `from` renamed into `to` (made when missing),
+// each over a file of its name. False at the first that cannot be moved; the
+// files moved before it stay, each whole.
+bool MergeFolderInto(const std::string& from, const std::string& to) {
+  if (::mkdir(to.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(from, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!Rename(from + "/" + name, to + "/" + name)) return false;
+  }
+  return !error;
+}
+
 void RemoveTree(const std::string& path) {
   std::error_code error;
   fs::remove_all(path, error);  // never follows a symbolic link
@@ -61,10 +74,11 @@ void RemoveTree(const std::string& path) {
 
 }  // namespace
 
-CopyCommit::CopyCommit(const Text& mainPagePath, const SaveLocations& locations)
+CopyCommit::CopyCommit(const Text& mainPagePath, const SaveLocations& locations, bool mergeData)
     : finalPagePath_(mainPagePath),
       final_(locations),
       pageFileName_(FileNameOf(mainPagePath, locations)),
+      mergeData_(mergeData),
       lock_(final_.pageFolder.str() + LockFileName(pageFileName_)) {}
 
 CopyCommit::~CopyCommit() {
@@ -119,7 +133,10 @@ bool CopyCommit::Commit(const std::function<void()>& betweenMoves) {
   const std::string stagedData = WithoutSlash(DataPath(staged_).str());
   const std::string finalData = WithoutSlash(DataPath(final_).str());
   const std::string olderData = staging + "/" + kOlderDataName;
-  const bool withData = IsDirectory(stagedData) && DataFolderReplaceable();
+  const bool staged = IsDirectory(stagedData) && DataFolderReplaceable();
+  // A shared data folder is never set aside: its files are merged in first,
+  // and only the page moves as a whole.
+  const bool withData = staged && !mergeData_;
   MakeDurable(staging);
   const std::string marker = MarkerText(withData, pageFileName_, WithoutSlash(final_.dataFolderName.str()));
   if (!WriteWholeFile(Text::FromBytesUpToZero(staging + "/" + kMarkerName), Bytes(marker))) {
@@ -129,6 +146,7 @@ bool CopyCommit::Commit(const std::function<void()>& betweenMoves) {
 
   // The data folder first, then the page: from the page's rename on, the new
   // copy is whole under the final names.
+  if (staged && mergeData_ && !MergeFolderInto(stagedData, finalData)) return false;
   const bool olderSetAside = withData && Exists(finalData);
   if (olderSetAside && !Rename(finalData, olderData)) return false;
   if (withData && !Rename(stagedData, finalData)) {

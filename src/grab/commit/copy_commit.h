@@ -31,8 +31,11 @@ namespace lumivex {
 
 class CopyCommit {
  public:
-  // `mainPagePath` and `locations`: the copy's final place.
-  CopyCommit(const Text& mainPagePath, const SaveLocations& locations);
+  // `mainPagePath` and `locations`: the copy's final place. `mergeData`: the
+  // data folder is shared by a batch of pages; the commit moves each staged
+  // file into it (over a file of the same name, which in a batch holds the
+  // same address) rather than replacing the folder.
+  CopyCommit(const Text& mainPagePath, const SaveLocations& locations, bool mergeData = false);
   // Without a successful Commit: removes the staging folder, so the older
   // copy stays as it was. Lets go of the lock last.
   ~CopyCommit();
@@ -78,6 +81,7 @@ class CopyCommit {
   Text finalPagePath_;
   SaveLocations final_;
   std::string pageFileName_;
+  bool mergeData_;
   PathLock lock_;  // held from Begin until the commit object goes
   Text stagingFolder_;  // with its trailing "/"; empty until Begin succeeded
   Text stagedPagePath_;

@@ -31,7 +31,9 @@ class Passes {
         dataPath_(DataPath(run.saveTo)),
         options_(run.options),
         record_(run.record),
-        fetches_(run.session, dataPath_, ResourceSettings(run.options), run.options.jobs > 1) {}
+        fetches_(run.session, dataPath_, ResourceSettings(run.options), run.options.jobs > 1,
+                 run.options.sharedFiles, [&run] { return run.cutOff.Due(); }),
+        plan_(run.options.sharedFiles) {}
 
   // The page's sites are held already: what it adds to the record is a
   // planned fetch for each new address.

@@ -1,17 +1,103 @@
 #include "grab/download/resource_fetches.h"
 
+#include <chrono>
+#include <vector>
+
 #include "grab/download/download_report.h"
 #include "grab/run/status_texts.h"
 #include "primitives/files/files.h"
 
 namespace lumivex {
 
-FetchId ResourceFetches::Start(const std::string& key, const Text& url) {
-  if (const auto found = started_.find(key); found != started_.end()) return found->second;
+namespace {
+
+// How long a run waiting for another run's fetch sleeps when it has nothing
+// of its own in flight, before it looks again (a publish wakes it sooner).
+constexpr std::chrono::milliseconds kSharedWaitStep{50};
+
+FetchedFile Cancelled() {
+  FetchedFile never;
+  never.error = FetchError::Cancelled;
+  return never;
+}
+
+}  // namespace
+
+ResourceFetches::~ResourceFetches() {
+  if (shared_) GiveBackEveryClaim();
+}
+
+void ResourceFetches::Start(const std::string& key, const Text& url) {
+  if (started_.count(key) || borrowed_.count(key)) return;
   waiting_.erase(key);
+  if (shared_ && !shared_->Claim(key)) {
+    borrowed_.insert(key);
+    return;
+  }
   const FetchId id = session_.Queue(url, folder_, settings_);
   started_.emplace(key, id);
-  return id;
+  if (shared_) keyOf_.emplace(id, key);
+}
+
+FetchedFile ResourceFetches::TakeOwn(const std::string& key) {
+  const FetchId id = started_.at(key);
+  started_.erase(key);
+  keyOf_.erase(id);
+  StartWaiting();
+  FetchedFile fetched = session_.Take(id);
+  return shared_ ? shared_->Publish(key, std::move(fetched), folder_) : fetched;
+}
+
+void ResourceFetches::PublishFinished(FetchId id) {
+  const auto found = keyOf_.find(id);
+  if (found == keyOf_.end()) return;
+  const std::string key = found->second;
+  // Its outcome stays with the batch; this run takes it again when it awaits it.
+  DiscardTemporaryFile(TakeOwn(key).temporaryPath);
+}
+
+void ResourceFetches::GiveBackEveryClaim() {
+  std::vector<std::string> keys;
+  for (const auto& [key, id] : started_) keys.push_back(key);
+  for (const std::string& key : keys) {
+    session_.Cancel(started_.at(key));  // one that finished keeps its outcome
+    DiscardTemporaryFile(TakeOwn(key).temporaryPath);
+  }
+}
+
+FetchedFile ResourceFetches::AwaitShared(const std::string& key, const Text& url) {
+  for (;;) {
+    Start(key, url);
+    if (const auto own = started_.find(key); own != started_.end()) {
+      const FetchId id = own->second;
+      session_.Prioritise(id);
+      while (!session_.Finished(id)) {
+        const std::optional<FetchId> next = session_.WaitForNext();
+        if (!next) break;
+        if (*next != id) PublishFinished(*next);
+      }
+      // An interrupted wait abandons the fetch rather than leave it in flight.
+      if (!session_.Finished(id)) session_.Cancel(id);
+      return TakeOwn(key);
+    }
+    const std::uint64_t seen = shared_->Changes();
+    FetchedFile outcome;
+    const SharedFiles::State state = shared_->Take(key, folder_, outcome);
+    if (state != SharedFiles::State::pending) {
+      borrowed_.erase(key);
+      if (state == SharedFiles::State::done) return outcome;
+      continue;  // given back: this run fetches it itself
+    }
+    if (interrupted_ && interrupted_()) return Cancelled();
+    // Our own fetches go on meanwhile; with none, wait for the batch.
+    std::optional<FetchId> next;
+    if (!started_.empty()) next = session_.WaitForNext();
+    if (next) {
+      PublishFinished(*next);
+    } else {
+      shared_->WaitForChange(seen, kSharedWaitStep);
+    }
+  }
 }
 
 // The session holds a job for each fetch handed to it: handing over only a
@@ -35,7 +121,9 @@ void ResourceFetches::Request(const std::string& key, const Text& url) {
 }
 
 FetchedFile ResourceFetches::Await(const std::string& key, const Text& url) {
-  const FetchId id = Start(key, url);
+  if (shared_) return AwaitShared(key, url);
+  Start(key, url);
+  const FetchId id = started_.at(key);
   session_.Prioritise(id);
   while (!session_.Finished(id)) {
     if (!session_.WaitForNext()) break;
@@ -50,18 +138,21 @@ FetchedFile ResourceFetches::Await(const std::string& key, const Text& url) {
 FetchedFile ResourceFetches::TakeIfFinished(const std::string& key) {
   const auto found = started_.find(key);
   if (found == started_.end()) {
-    FetchedFile never;
-    never.error = FetchError::Cancelled;
-    return never;
+    // In a batch, another run (or this one, ahead) may have fetched it whole.
+    FetchedFile outcome;
+    if (shared_ && shared_->Take(key, folder_, outcome) == SharedFiles::State::done) return outcome;
+    return Cancelled();
   }
-  const FetchId id = found->second;
-  started_.erase(found);
-  if (!session_.Finished(id)) session_.Cancel(id);
-  return session_.Take(id);
+  if (!session_.Finished(found->second)) session_.Cancel(found->second);
+  return TakeOwn(key);
 }
 
 void ResourceFetches::CancelUnfinished() {
   for (const auto& [key, id] : started_) session_.Cancel(id);
+  // Other runs of the batch may wait for these: what finished is handed
+  // over, the rest given back at once.
+  if (shared_) GiveBackEveryClaim();
+  borrowed_.clear();
   waitingOrder_.clear();
   waiting_.clear();
 }
@@ -69,9 +160,13 @@ void ResourceFetches::CancelUnfinished() {
 void ResourceFetches::CancelAll() {
   for (const auto& [key, id] : started_) {
     session_.Cancel(id);
-    DiscardTemporaryFile(session_.Take(id).temporaryPath);
+    FetchedFile fetched = session_.Take(id);
+    if (shared_) fetched = shared_->Publish(key, std::move(fetched), folder_);
+    DiscardTemporaryFile(fetched.temporaryPath);
   }
   started_.clear();
+  keyOf_.clear();
+  borrowed_.clear();
   waitingOrder_.clear();
   waiting_.clear();
 }

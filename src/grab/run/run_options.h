@@ -11,6 +11,8 @@
 
 namespace lumivex {
 
+class SharedFiles;
+
 struct RunOptions {
   // Pause of the scanning loops per handled tag, block or value; 0 turns it off.
   int scanPauseMs = 1;
@@ -55,6 +57,10 @@ struct RunOptions {
   // in RunOutcome::offline; false counts them only, so that a copy of
   // millions of links holds nothing per link (lumivex-cli lists them for -v).
   bool listOfflineAddresses = true;
+  // The batch this run is one page of (shared_files.h): its resources go to
+  // the batch's one data folder, named and fetched once across the batch.
+  // Null: a run of its own, with a data folder of its own.
+  SharedFiles* sharedFiles = nullptr;
 };
 
 }  // namespace lumivex

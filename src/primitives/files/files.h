@@ -58,6 +58,10 @@ Text CreateTemporaryFile(const Text& folder);
 // is gone afterwards either way.
 bool CommitTemporaryFile(const Text& temporaryPath, const Text& target);
 void DiscardTemporaryFile(const Text& temporaryPath);
+// A fresh temporary file in `folder` with the content of `source`: a hard
+// link to it where the file system allows, else a copy. Empty when neither
+// could be made. Renaming over it later replaces the link, never `source`.
+Text LinkAsTemporaryFile(const Text& source, const Text& folder);
 // For tests that count writes: `watcher` is told the target of every file a
 // write renames into place (WriteWholeFile, CommitTemporaryFile), on the
 // writing thread, after the rename. An empty function ends the watch.

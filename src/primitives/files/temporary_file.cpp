@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 
 #include "primitives/files/files.h"
@@ -153,6 +154,24 @@ void WatchFilesPutInPlace(std::function<void(const std::string& target)> watcher
   const std::lock_guard lock(detail::watcherLock);
   detail::watched.store(static_cast<bool>(watcher));
   detail::Watcher() = std::move(watcher);
+}
+
+Text LinkAsTemporaryFile(const Text& source, const Text& folder) {
+  const Text reserved = CreateTemporaryFile(folder);
+  if (reserved.empty()) return {};
+  // The link takes a name beside the reserved one and is renamed over it, so
+  // it ends under a name no one else can have made.
+  const std::string linked = reserved.str() + "l";
+  if (::link(source.c_str(), linked.c_str()) == 0) {
+    if (::rename(linked.c_str(), reserved.c_str()) == 0) return reserved;
+    ::unlink(linked.c_str());
+  }
+  // Another file system, or one without hard links: a copy instead.
+  std::error_code error;
+  std::filesystem::copy_file(source.str(), reserved.str(), std::filesystem::copy_options::overwrite_existing, error);
+  if (!error) return reserved;
+  ::unlink(reserved.c_str());
+  return {};
 }
 
 void DiscardTemporaryFile(const Text& temporaryPath) {
