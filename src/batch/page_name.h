@@ -11,7 +11,7 @@ namespace lumivex::batch {
 // a document (its last folder and file name, the query before the extension,
 // ending in ".html", within the name limits), or its host when its path names
 // no file, then "-" and the first 16 hexadecimal digits of the FNV-1a 64 hash
-// of the address ("http://h/news/a.php?id=3" → "newsa_id=3-<hash>.php.html").
+// of the address ("http://h/news/a.php?id=3" → "newsa_id=3.php-<hash>.html").
 Text PageFileName(const Text& address);
 
 }  // namespace lumivex::batch
