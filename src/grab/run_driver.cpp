@@ -143,6 +143,15 @@ void PlaceCopy(Run& run, CopyCommit& commit, bool whole, RunOutcome& outcome) {
   if (run.record.failures() > 0) AppendStatus(*run.controls, IncompleteCopyLine(run.record.failures()));
 }
 
+// The list files are the record of the last run in the program's folder. The
+// pages of a batch run side by side and would replace them under each other
+// (a file being replaced is locked, and a second writer refused), and no one
+// page is "the last run": a page of a batch leaves none.
+bool WriteListFilesOfRun(const Run& run) {
+  if (run.options.sharedFiles) return true;
+  return WriteListFiles(run.record);
+}
+
 void Finish(RunControls& controls, JobState& job, const RunOutcome& outcome) {
   if (outcome.olderCopyKept) {
     AppendStatus(controls, ConcatText(CutOffWord(outcome.cutOff), status::kReasonSeparator, status::kOlderCopyKept));
@@ -212,11 +221,11 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
     run.record.Changed();
     const bool written = CopyResources(run, page, job.siteRoot, commit, outcome);
     // The list files are part of what the run leaves: without them it is not done.
-    const bool listed = WriteListFiles(run.record);
+    const bool listed = WriteListFilesOfRun(run);
     PlaceCopy(run, commit, written && listed, outcome);
   } else {
     run.record.RecordPageFailed(pageAddress, page.failure);
-    WriteListFiles(run.record);
+    WriteListFilesOfRun(run);
   }
   outcome.stopped = options.stopRequested != nullptr && options.stopRequested->load();
   outcome.cutOff = run.cutOff.reason();

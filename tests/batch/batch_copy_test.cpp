@@ -29,9 +29,16 @@ const std::vector<std::string> kSharedPaths = {"/css/site.css", "/js/app.js", "/
 std::string PagePath(int page) { return "/pages/p" + std::to_string(page) + ".html"; }
 std::string OwnPicture(int page) { return "/img/own" + std::to_string(page) + ".png"; }
 
+// Odd and even pages each name a mark of their own, under addresses that want
+// one local name ("imgmark.png"): a batch that numbered its names in the order
+// met would name them differently in different shards.
+std::string Mark(int page) { return page % 2 == 1 ? "/odd/img/mark.png" : "/even/img/mark.png"; }
+
 // `pages` pages, each with the shared files and a picture of its own; page
 // numbers in `withoutPicture` name a picture the server does not have.
 void ServeSite(TestServer& server, int pages, const std::set<int>& withoutPicture = {}) {
+  server.Serve("/odd/img/mark.png", "odd-mark", "image/png");
+  server.Serve("/even/img/mark.png", "even-mark", "image/png");
   server.Delay("/css/site.css", "body { background: url(../img/bg.png); }\n", 20ms);
   server.Delay("/js/app.js", "document.title = 'copied';\n", 20ms);
   server.Delay("/img/logo.png", "logo-bytes", 20ms);
@@ -40,7 +47,8 @@ void ServeSite(TestServer& server, int pages, const std::set<int>& withoutPictur
     server.Serve(PagePath(page),
                  "<html><head><link rel=\"stylesheet\" href=\"../css/site.css\">"
                  "<script src=\"/js/app.js\"></script></head><body>"
-                 "<img src=\"../img/logo.png\"><img src=\"" + OwnPicture(page) + "\"></body></html>\n");
+                 "<img src=\"../img/logo.png\"><img src=\"" + OwnPicture(page) + "\"><img src=\"" + Mark(page) +
+                     "\"></body></html>\n");
     if (withoutPicture.count(page) == 0) server.Serve(OwnPicture(page), "own-" + std::to_string(page), "image/png");
   }
 }
@@ -94,14 +102,14 @@ TEST(BatchCopy, SharedFilesAreFetchedOnceAndEveryCopyOpensFromDisk) {
               std::string::npos)
         << run.out;
   }
-  EXPECT_NE(run.out.find("批量完成：网页 4 个，已复制 4 个，不完整 0 个，失败 0 个；共保存 12 个文件，"), std::string::npos)
+  EXPECT_NE(run.out.find("批量完成：网页 4 个，已复制 4 个，不完整 0 个，失败 0 个；共保存 14 个文件，"), std::string::npos)
       << run.out;
 
   // One data folder beside the pages, each shared file in it once.
   const std::vector<std::string> pages = PagesIn(out);
   ASSERT_EQ(pages.size(), 4u);
   EXPECT_EQ(FolderEntries(out).size(), 5u) << "four pages and data/, nothing left behind";
-  EXPECT_EQ(FolderEntries(out + "/data").size(), 8u);
+  EXPECT_EQ(FolderEntries(out + "/data").size(), 10u);
 
   server.reset();  // the copies must open without it
   for (const std::string& page : pages) {
@@ -117,9 +125,10 @@ TEST(BatchCopy, SharedFilesAreFetchedOnceAndEveryCopyOpensFromDisk) {
     EXPECT_EQ(opened.pageRequests, std::vector<std::string>{}) << "the copy asked the network";
     for (const std::string& name : FolderEntries(out + "/data")) {
       const std::string file = out + "/data/" + name;
-      // Another page's own picture is not this page's to load.
-      const bool ownOfAnother = name.find("own") != std::string::npos && html.find(name) == std::string::npos;
-      if (!ownOfAnother) EXPECT_EQ(opened.openedFiles.count(file), 1u) << file << " was not loaded from disk";
+      // Another page's own picture or mark is not this page's to load.
+      const bool ofAnother = (name.find("own") != std::string::npos || name.find("mark") != std::string::npos) &&
+                             html.find(name) == std::string::npos;
+      if (!ofAnother) EXPECT_EQ(opened.openedFiles.count(file), 1u) << file << " was not loaded from disk";
     }
   }
 }

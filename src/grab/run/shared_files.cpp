@@ -78,7 +78,7 @@ SharedFiles::State SharedFiles::Take(const std::string& key, const Text& folder,
   }
   outcome = held;
   if (held.Succeeded()) {
-    outcome.temporaryPath = LinkAsTemporaryFile(held.temporaryPath, folder);
+    outcome.temporaryPath = CopyAsTemporaryFile(held.temporaryPath, folder);
     if (outcome.temporaryPath.empty()) outcome.error = FetchError::CannotWrite;
   }
   return State::done;

@@ -6,9 +6,8 @@
 // and the commit merges the staged files into it rather than replacing it.
 // The first run to hand an address to its fetch session claims it; its body,
 // as fetched, is kept in the batch's hold folder, and every run that needs the
-// address (the claimer too) gets a hard link of that body in its own staging
-// data folder, which it keeps, reads and rewrites there as usual (a rewrite
-// renames a new file over the link, so the body as fetched stays). A run
+// address (the claimer too) gets a copy of that body in its own staging data
+// folder, which it keeps, reads and rewrites there as usual. A run
 // waiting for an address another run claimed keeps driving its own session,
 // so no two runs wait on each other. A fetch that was cancelled gives its
 // claim back, and the next run to ask claims it anew.
@@ -59,7 +58,7 @@ class SharedFiles {
 
   enum class State { pending, done, released };
   // The outcome of `key` when it is done: its body as a fresh temporary file
-  // in `folder` (a hard link, else a copy), to keep or discard as a fetched
+  // in `folder` (a copy), to keep or discard as a fetched
   // file is. `released` when no run holds the address any longer (its fetch
   // was cancelled, or nobody claimed it): the caller may Claim it.
   State Take(const std::string& key, const Text& folder, FetchedFile& outcome);

@@ -156,17 +156,9 @@ void WatchFilesPutInPlace(std::function<void(const std::string& target)> watcher
   detail::Watcher() = std::move(watcher);
 }
 
-Text LinkAsTemporaryFile(const Text& source, const Text& folder) {
+Text CopyAsTemporaryFile(const Text& source, const Text& folder) {
   const Text reserved = CreateTemporaryFile(folder);
   if (reserved.empty()) return {};
-  // The link takes a name beside the reserved one and is renamed over it, so
-  // it ends under a name no one else can have made.
-  const std::string linked = reserved.str() + "l";
-  if (::link(source.c_str(), linked.c_str()) == 0) {
-    if (::rename(linked.c_str(), reserved.c_str()) == 0) return reserved;
-    ::unlink(linked.c_str());
-  }
-  // Another file system, or one without hard links: a copy instead.
   std::error_code error;
   std::filesystem::copy_file(source.str(), reserved.str(), std::filesystem::copy_options::overwrite_existing, error);
   if (!error) return reserved;

@@ -22,6 +22,7 @@ namespace lumivex {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Reply;
 using test::TempDir;
 using test::TestServer;
 
@@ -51,7 +52,7 @@ struct PageFetches {
       const FetchedFile fetched = fetches.Await(AddressKey(url), Text(url.c_str()));
       const Text kept = Text((folder + "/" + std::to_string(bodies.size())).c_str());
       bodies[url] = fetched.Succeeded() && KeepFetchedFile(fetched, "", kept).empty()
-                        ? ReadWholeFile(kept).str()
+                        ? ReadWholeFile(kept).Release()
                         : "status " + std::to_string(fetched.status);
     }
     return bodies;

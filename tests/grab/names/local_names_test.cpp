@@ -226,7 +226,7 @@ TEST(LocalNames, TaggedNamesDependOnTheAddressAlone) {
   }
   EXPECT_EQ(forwardNames[0], "imga-" + tagOf(urls[0]) + ".png");
   EXPECT_EQ(forwardNames[1], "imga-" + tagOf(urls[1]) + ".png");
-  EXPECT_EQ(forwardNames[4], "noextension-" + tagOf(urls[4]));
+  EXPECT_EQ(forwardNames[4], "hnoextension-" + tagOf(urls[4]));
   // A stylesheet keeps ".css" last; a long name keeps the length limit.
   LocalNames names(/*tagged=*/true);
   EXPECT_EQ(names.NameFor(urls[3], Text(urls[3].c_str()), NameKind::stylesheet).str(),
