@@ -21,7 +21,7 @@ struct CliArgs {
   // --pages how many pages are copied side by side.
   std::optional<std::string> inputFile;
   std::optional<std::string> shard;
-  int pagesAtOnce = 4;
+  int pagesAtOnce = 6;
   bool showHelp = false;
   bool showVersion = false;
 };

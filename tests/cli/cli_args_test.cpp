@@ -146,7 +146,7 @@ TEST(ParseArgsTest, BatchOptionsNeedNoAddress) {
     int pages;
   };
   const Case cases[] = {
-      {{"-i", "list.txt"}, "list.txt", std::nullopt, 4},
+      {{"-i", "list.txt"}, "list.txt", std::nullopt, 6},
       {{"--input-file=-", "-o", "out-%K/", "--shard", "2/5", "--pages", "3"}, "-", "2/5", 3},
       {{"-i", "-", "--pages=16"}, "-", std::nullopt, 16},
   };
