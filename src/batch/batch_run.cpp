@@ -16,6 +16,7 @@
 #include "batch/address_list.h"
 #include "batch/page_name.h"
 #include "cli/exit_status.h"
+#include "grab/commit/leftovers.h"
 #include "grab/run/progress_report.h"
 #include "grab/run/shared_files.h"
 #include "grab/run_driver.h"
@@ -152,6 +153,9 @@ BatchOutcome RunBatch(std::istream& list, const BatchSettings& settings, BatchOu
   // pages (so they can be linked into each page's staging folder) until the end.
   const Text hold = ConcatText(settings.folder, Text::FromBytesUpToZero(".lumivex-batch-" + std::to_string(::getpid())));
   CreateFolder(hold);
+  // What killed runs left in the folder is cleared once here rather than by
+  // every page (CopyCommit).
+  for (const Text& line : RemoveLeftoversOfAbortedRuns(settings.folder, "")) output.BatchLine(line.str());
   CreateFolder(ConcatText(settings.folder, SharedFiles::kDataFolderName));
   SharedFiles shared(hold);
   RunOptions options = PageOptions(settings.options, settings.pagesAtOnce);

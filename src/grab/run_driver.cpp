@@ -195,7 +195,7 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   // The copy is built beside its place and moved into place at the end, so
   // an older copy stays whole until then and a killed run leaves it so. One
   // run at a time builds a copy for one path: a later one waits its turn.
-  CopyCommit commit(outcome.mainPagePath, locations, /*mergeData=*/options.sharedFiles != nullptr);
+  CopyCommit commit(outcome.mainPagePath, locations, /*batchPage=*/options.sharedFiles != nullptr);
   const CopyCommit::Start start = commit.Begin(controls, options.pathLockWait, [&run] { return run.cutOff.Due(); });
   if (start == CopyCommit::Start::waitedTooLong || start == CopyCommit::Start::givenUp) {
     outcome.pageFailure =

@@ -74,11 +74,11 @@ void RemoveTree(const std::string& path) {
 
 }  // namespace
 
-CopyCommit::CopyCommit(const Text& mainPagePath, const SaveLocations& locations, bool mergeData)
+CopyCommit::CopyCommit(const Text& mainPagePath, const SaveLocations& locations, bool batchPage)
     : finalPagePath_(mainPagePath),
       final_(locations),
       pageFileName_(FileNameOf(mainPagePath, locations)),
-      mergeData_(mergeData),
+      batchPage_(batchPage),
       lock_(final_.pageFolder.str() + LockFileName(pageFileName_)) {}
 
 CopyCommit::~CopyCommit() {
@@ -97,7 +97,9 @@ CopyCommit::Start CopyCommit::Begin(RunControls& controls, std::chrono::millisec
     case PathLock::Wait::givenUp: return Start::givenUp;
   }
   const std::string heldPage = lock_.Held() ? pageFileName_ : std::string();
-  for (const Text& line : RemoveLeftoversOfAbortedRuns(final_.pageFolder, heldPage)) AppendStatus(controls, line);
+  if (!batchPage_) {
+    for (const Text& line : RemoveLeftoversOfAbortedRuns(final_.pageFolder, heldPage)) AppendStatus(controls, line);
+  }
 
   const std::string folder = final_.pageFolder.str();
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -136,7 +138,7 @@ bool CopyCommit::Commit(const std::function<void()>& betweenMoves) {
   const bool staged = IsDirectory(stagedData) && DataFolderReplaceable();
   // A shared data folder is never set aside: its files are merged in first,
   // and only the page moves as a whole.
-  const bool withData = staged && !mergeData_;
+  const bool withData = staged && !batchPage_;
   MakeDurable(staging);
   const std::string marker = MarkerText(withData, pageFileName_, WithoutSlash(final_.dataFolderName.str()));
   if (!WriteWholeFile(Text::FromBytesUpToZero(staging + "/" + kMarkerName), Bytes(marker))) {
@@ -146,7 +148,7 @@ bool CopyCommit::Commit(const std::function<void()>& betweenMoves) {
 
   // The data folder first, then the page: from the page's rename on, the new
   // copy is whole under the final names.
-  if (staged && mergeData_ && !MergeFolderInto(stagedData, finalData)) return false;
+  if (staged && batchPage_ && !MergeFolderInto(stagedData, finalData)) return false;
   const bool olderSetAside = withData && Exists(finalData);
   if (olderSetAside && !Rename(finalData, olderData)) return false;
   if (withData && !Rename(stagedData, finalData)) {
