@@ -129,14 +129,6 @@ void RemoveTree(const Text& path) {
 
 }  // namespace
 
-RunOptions PageOptions(const RunOptions& batchOptions, int pagesAtOnce) {
-  RunOptions options = batchOptions;
-  const int pages = std::max(1, pagesAtOnce);
-  options.jobs = std::max(1, batchOptions.jobs / pages);
-  options.jobsPerHost = std::max(1, batchOptions.jobsPerHost / pages);
-  return options;
-}
-
 int WorseExitStatus(int a, int b) {
   const auto rank = [](int status) {
     if (status == cli::kExitPageNotSaved) return 2;
@@ -157,8 +149,9 @@ BatchOutcome RunBatch(std::istream& list, const BatchSettings& settings, BatchOu
   // every page (CopyCommit).
   for (const Text& line : RemoveLeftoversOfAbortedRuns(settings.folder, "")) output.BatchLine(line.str());
   CreateFolder(ConcatText(settings.folder, SharedFiles::kDataFolderName));
-  SharedFiles shared(hold);
-  RunOptions options = PageOptions(settings.options, settings.pagesAtOnce);
+  // The batch's transfers are bounded as one run's: -j in all, jobsPerHost to a host.
+  SharedFiles shared(hold, FetchLimits{settings.options.jobs, settings.options.jobsPerHost});
+  RunOptions options = settings.options;
   options.sharedFiles = &shared;
   options.stopRequested = stop;
 

@@ -18,7 +18,7 @@ struct BatchSettings {
   Text folder;            // where the pages go (absolute, with its last "/"); made when missing
   Shard shard;            // which addresses of the list are this batch's
   int pagesAtOnce = 6;    // pages copied side by side
-  RunOptions options;     // for every page; `jobs` and `jobsPerHost` are the batch's in all
+  RunOptions options;     // for every page; `jobs` and `jobsPerHost` bound the batch's transfers in all
 };
 
 struct BatchOutcome {
@@ -33,12 +33,6 @@ struct BatchOutcome {
   bool stopped = false;     // a stop came before every page was copied
   int exitStatus = 0;       // the worst of the pages' (cli/exit_status.h)
 };
-
-// The share of the batch's limits each page's run gets: `jobs` and
-// `jobsPerHost` divided among the pages at once (at least 1 each), so the
-// batch as a whole stays within them while the pages are no more than
-// `jobsPerHost` (the default: six pages, one transfer each).
-RunOptions PageOptions(const RunOptions& batchOptions, int pagesAtOnce);
 
 // The worse of two exit statuses: a page not saved (1) over a page saved
 // with failures (3) over everything saved (0).

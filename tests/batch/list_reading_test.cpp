@@ -161,26 +161,5 @@ TEST(BatchExitStatus, IsTheWorstOfThePages) {
   }
 }
 
-// The batch's limits are shared among its pages, so all of them at once
-// stay within what one run may have in flight.
-TEST(PageOptions, DivideTheTransfersAmongThePages) {
-  RunOptions batch;
-  batch.jobs = 8;
-  batch.jobsPerHost = 6;
-  struct Case {
-    int pages;
-    int jobs;
-    int perHost;
-  };
-  for (const Case row : {Case{1, 8, 6}, Case{4, 2, 1}, Case{3, 2, 2}, Case{6, 1, 1}, Case{16, 1, 1}}) {
-    SCOPED_TRACE(row.pages);
-    const RunOptions page = PageOptions(batch, row.pages);
-    EXPECT_EQ(page.jobs, row.jobs);
-    EXPECT_EQ(page.jobsPerHost, row.perHost);
-    EXPECT_LE(page.jobs * row.pages, std::max(batch.jobs, row.pages));
-    EXPECT_LE(page.jobsPerHost * row.pages, std::max(batch.jobsPerHost, row.pages));
-  }
-}
-
 }  // namespace
 }  // namespace lumivex::batch

@@ -5,6 +5,7 @@
 
 #include "grab/download/download_report.h"
 #include "grab/run/status_texts.h"
+#include "primitives/fetch/host_key.h"
 #include "primitives/files/files.h"
 
 namespace lumivex {
@@ -28,35 +29,76 @@ ResourceFetches::~ResourceFetches() {
 }
 
 void ResourceFetches::Start(const std::string& key, const Text& url) {
-  if (started_.count(key) || borrowed_.count(key)) return;
+  if (started_.count(key) || borrowed_.count(key) || unslotted_.count(key)) return;
   waiting_.erase(key);
-  if (shared_ && !shared_->Claim(key)) {
+  if (!shared_) {
+    started_.emplace(key, session_.Queue(url, folder_, settings_));
+    return;
+  }
+  if (!shared_->Claim(key)) {
     borrowed_.insert(key);
     return;
   }
+  if (StartClaimed(key, url)) return;
+  unslotted_.emplace(key, url);
+  unslottedOrder_.push_back(key);
+}
+
+bool ResourceFetches::StartClaimed(const std::string& key, const Text& url) {
+  std::string host = detail::HostKey(url.view());
+  if (!shared_->TakeSlot(host)) return false;
   const FetchId id = session_.Queue(url, folder_, settings_);
   started_.emplace(key, id);
-  if (shared_) keyOf_.emplace(id, key);
+  keyOf_.emplace(id, Owned{key, std::move(host)});
+  return true;
+}
+
+// Those waiting for a slot start first, in the order they were claimed; one
+// whose host is full lets the others by.
+void ResourceFetches::StartUnslotted() {
+  const std::size_t waiting = unslottedOrder_.size();
+  for (std::size_t i = 0; i < waiting; ++i) {
+    std::string key = std::move(unslottedOrder_.front());
+    unslottedOrder_.pop_front();
+    const auto found = unslotted_.find(key);
+    if (found == unslotted_.end()) continue;  // started or given back already
+    if (StartClaimed(key, found->second)) {
+      unslotted_.erase(found);
+    } else {
+      unslottedOrder_.push_back(std::move(key));
+    }
+  }
 }
 
 FetchedFile ResourceFetches::TakeOwn(const std::string& key) {
   const FetchId id = started_.at(key);
   started_.erase(key);
-  keyOf_.erase(id);
-  StartWaiting();
   FetchedFile fetched = session_.Take(id);
-  return shared_ ? shared_->Publish(key, std::move(fetched), folder_) : fetched;
+  if (!shared_) {
+    StartWaiting();
+    return fetched;
+  }
+  const auto owned = keyOf_.find(id);
+  shared_->GiveSlot(owned->second.host);
+  keyOf_.erase(owned);
+  StartUnslotted();
+  StartWaiting();
+  return shared_->Publish(key, std::move(fetched), folder_);
 }
 
 void ResourceFetches::PublishFinished(FetchId id) {
   const auto found = keyOf_.find(id);
   if (found == keyOf_.end()) return;
-  const std::string key = found->second;
+  const std::string key = found->second.key;
   // Its outcome stays with the batch; this run takes it again when it awaits it.
   DiscardTemporaryFile(TakeOwn(key).temporaryPath);
 }
 
 void ResourceFetches::GiveBackEveryClaim() {
+  // Those without a slot first, so that none starts when a slot is given back.
+  for (const auto& [key, url] : unslotted_) shared_->Publish(key, Cancelled(), folder_);
+  unslotted_.clear();
+  unslottedOrder_.clear();
   std::vector<std::string> keys;
   for (const auto& [key, id] : started_) keys.push_back(key);
   for (const std::string& key : keys) {
@@ -81,12 +123,20 @@ FetchedFile ResourceFetches::AwaitShared(const std::string& key, const Text& url
       return TakeOwn(key);
     }
     const std::uint64_t seen = shared_->Changes();
-    FetchedFile outcome;
-    const SharedFiles::State state = shared_->Take(key, folder_, outcome);
-    if (state != SharedFiles::State::pending) {
-      borrowed_.erase(key);
-      if (state == SharedFiles::State::done) return outcome;
-      continue;  // given back: this run fetches it itself
+    if (const auto unslotted = unslotted_.find(key); unslotted != unslotted_.end()) {
+      // Ours, waiting for a slot of the batch.
+      if (StartClaimed(key, unslotted->second)) {
+        unslotted_.erase(unslotted);
+        continue;
+      }
+    } else {
+      FetchedFile outcome;
+      const SharedFiles::State state = shared_->Take(key, folder_, outcome);
+      if (state != SharedFiles::State::pending) {
+        borrowed_.erase(key);
+        if (state == SharedFiles::State::done) return outcome;
+        continue;  // given back: this run fetches it itself
+      }
     }
     if (interrupted_ && interrupted_()) return Cancelled();
     // Our own fetches go on meanwhile; with none, wait for the batch.
@@ -103,7 +153,7 @@ FetchedFile ResourceFetches::AwaitShared(const std::string& key, const Text& url
 // The session holds a job for each fetch handed to it: handing over only a
 // window of them keeps a run's pending jobs bounded however much it plans.
 void ResourceFetches::StartWaiting() {
-  while (started_.size() < kQueuedAhead && !waitingOrder_.empty()) {
+  while (started_.size() + unslotted_.size() < kQueuedAhead && !waitingOrder_.empty()) {
     const std::string key = std::move(waitingOrder_.front());
     waitingOrder_.pop_front();
     const auto found = waiting_.find(key);
@@ -137,6 +187,11 @@ FetchedFile ResourceFetches::Await(const std::string& key, const Text& url) {
 
 FetchedFile ResourceFetches::TakeIfFinished(const std::string& key) {
   const auto found = started_.find(key);
+  if (shared_ && unslotted_.erase(key) > 0) {
+    // Never started: the claim goes back to the batch.
+    shared_->Publish(key, Cancelled(), folder_);
+    return Cancelled();
+  }
   if (found == started_.end()) {
     // In a batch, another run (or this one, ahead) may have fetched it whole.
     FetchedFile outcome;
@@ -158,15 +213,15 @@ void ResourceFetches::CancelUnfinished() {
 }
 
 void ResourceFetches::CancelAll() {
+  if (shared_) {
+    GiveBackEveryClaim();
+    borrowed_.clear();
+  }
   for (const auto& [key, id] : started_) {
     session_.Cancel(id);
-    FetchedFile fetched = session_.Take(id);
-    if (shared_) fetched = shared_->Publish(key, std::move(fetched), folder_);
-    DiscardTemporaryFile(fetched.temporaryPath);
+    DiscardTemporaryFile(session_.Take(id).temporaryPath);
   }
   started_.clear();
-  keyOf_.clear();
-  borrowed_.clear();
   waitingOrder_.clear();
   waiting_.clear();
 }

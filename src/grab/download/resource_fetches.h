@@ -60,8 +60,12 @@ class ResourceFetches {
 
  private:
   // Hands the fetch of `key` to the session, unless another run of the batch
-  // has claimed it (it is then borrowed).
+  // has claimed it (it is then borrowed) or the batch has no slot for it (it
+  // then waits, claimed, in `unslotted_`).
   void Start(const std::string& key, const Text& url);
+  // A claimed fetch handed to the session once the batch gives it a slot.
+  bool StartClaimed(const std::string& key, const Text& url);
+  void StartUnslotted();
   void StartWaiting();
   // Takes a fetch of ours out of the session; in a batch its outcome is
   // handed to the batch first.
@@ -78,8 +82,14 @@ class ResourceFetches {
   bool ahead_;
   SharedFiles* shared_;
   std::function<bool()> interrupted_;
+  struct Owned {
+    std::string key;
+    std::string host;  // whose slot it holds
+  };
   std::unordered_set<std::string> borrowed_;           // claimed by another run of the batch
-  std::unordered_map<FetchId, std::string> keyOf_;     // in a batch: our fetches in the session
+  std::unordered_map<FetchId, Owned> keyOf_;           // in a batch: our fetches in the session
+  std::unordered_map<std::string, Text> unslotted_;    // in a batch: claimed, waiting for a slot
+  std::deque<std::string> unslottedOrder_;
   std::unordered_map<std::string, FetchId> started_;  // handed to the session, not awaited yet
   std::deque<std::string> waitingOrder_;              // requested, in order; awaited ones skipped
   std::unordered_map<std::string, Text> waiting_;     // requested and not handed over: key → address

@@ -6,7 +6,7 @@
 
 namespace lumivex {
 
-SharedFiles::SharedFiles(Text holdFolder) : holdFolder_(std::move(holdFolder)) {
+SharedFiles::SharedFiles(Text holdFolder, FetchLimits limits) : holdFolder_(std::move(holdFolder)), limits_(limits) {
   if (!holdFolder_.str().ends_with('/')) holdFolder_ = ConcatText(holdFolder_, "/");
 }
 
@@ -82,6 +82,28 @@ SharedFiles::State SharedFiles::Take(const std::string& key, const Text& folder,
     if (outcome.temporaryPath.empty()) outcome.error = FetchError::CannotWrite;
   }
   return State::done;
+}
+
+bool SharedFiles::TakeSlot(const std::string& host) {
+  const std::lock_guard lock(mutex_);
+  if (inFlight_ >= limits_.total) return false;
+  int& toHost = inFlightTo_[host];
+  if (toHost >= limits_.perHost) return false;
+  ++toHost;
+  ++inFlight_;
+  return true;
+}
+
+void SharedFiles::GiveSlot(const std::string& host) {
+  {
+    const std::lock_guard lock(mutex_);
+    --inFlight_;
+    if (const auto found = inFlightTo_.find(host); found != inFlightTo_.end() && --found->second <= 0) {
+      inFlightTo_.erase(found);
+    }
+    ++changes_;
+  }
+  changed_.notify_all();
 }
 
 std::uint64_t SharedFiles::Changes() const {

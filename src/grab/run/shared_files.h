@@ -12,8 +12,14 @@
 // so no two runs wait on each other. A fetch that was cancelled gives its
 // claim back, and the next run to ask claims it anew.
 //
+// The batch's transfers are bounded as one run's are: a run hands a fetch to
+// its session only with a slot (TakeSlot), at most `limits.total` in the
+// batch and `limits.perHost` to one host, and gives it back when it takes the
+// outcome. A run without a slot keeps driving what it has in flight.
+//
 // Thread-safe: one object serves every run of the batch at once. Its memory
-// grows with the distinct addresses of the batch, and naming stays linear.
+// grows with the distinct addresses and hosts of the batch, and naming stays
+// linear.
 #pragma once
 
 #include <chrono>
@@ -33,7 +39,7 @@ class SharedFiles {
  public:
   // `holdFolder`: a folder of the batch's own, on the file system of the
   // copies (a body is linked from there); it must exist.
-  explicit SharedFiles(Text holdFolder);
+  SharedFiles(Text holdFolder, FetchLimits limits);
   SharedFiles(const SharedFiles&) = delete;
   SharedFiles& operator=(const SharedFiles&) = delete;
 
@@ -63,7 +69,12 @@ class SharedFiles {
   // was cancelled, or nobody claimed it): the caller may Claim it.
   State Take(const std::string& key, const Text& folder, FetchedFile& outcome);
 
-  // A count that grows with every fetch published or released.
+  // A transfer to `host` ("host:port") may start: false when the batch has
+  // its limit in flight, in all or to that host.
+  bool TakeSlot(const std::string& host);
+  void GiveSlot(const std::string& host);
+
+  // A count that grows with every fetch published or released, and every slot given back.
   std::uint64_t Changes() const;
   // Waits until Changes() is past `seen`, at most `most`.
   void WaitForChange(std::uint64_t seen, std::chrono::milliseconds most);
@@ -79,7 +90,10 @@ class SharedFiles {
   };
 
   Text holdFolder_;
+  FetchLimits limits_;
   mutable std::mutex mutex_;
+  int inFlight_ = 0;
+  std::unordered_map<std::string, int> inFlightTo_;  // hosts with a transfer in flight
   std::condition_variable changed_;
   std::uint64_t changes_ = 0;
   LocalNames names_{/*tagged=*/true};

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,7 +82,7 @@ TEST(SharedFetches, EveryAddressOnceAcrossRunsThatWantThemInOppositeOrders) {
   std::vector<std::string> reversed(urls.rbegin(), urls.rend());
 
   CreateFolder(Text(dir.File("hold").c_str()));
-  SharedFiles shared(Text(dir.File("hold").c_str()));
+  SharedFiles shared(Text(dir.File("hold").c_str()), FetchLimits{8, 6});
   PageFetches first(dir, "first", shared);
   PageFetches second(dir, "second", shared);
   auto secondBodies = std::async(std::launch::async, [&] { return second.FetchAll(reversed); });
@@ -99,6 +100,37 @@ TEST(SharedFetches, EveryAddressOnceAcrossRunsThatWantThemInOppositeOrders) {
   EXPECT_EQ(shared.FilesKept(), 6u);
 }
 
+// The batch's transfers are bounded as one run's: however many runs ask, no
+// more than the per-host limit reach one host at once, and every address is
+// still fetched once.
+TEST(SharedFetches, RunsTogetherKeepTheBatchsPerHostLimit) {
+  TempDir dir;
+  TestServer server;
+  std::vector<std::vector<std::string>> wanted(4);
+  for (int i = 0; i < 24; ++i) {
+    const std::string path = "/s" + std::to_string(i);
+    server.Delay(path, "b" + std::to_string(i), 20ms);
+    // Each run wants half the addresses, each address two runs.
+    for (int run = 0; run < 4; ++run) {
+      if ((i + run) % 2 == 0) wanted[run].push_back(server.Url(path));
+    }
+  }
+  CreateFolder(Text(dir.File("hold").c_str()));
+  SharedFiles shared(Text(dir.File("hold").c_str()), FetchLimits{8, 3});
+  std::vector<std::unique_ptr<PageFetches>> pages;
+  for (int run = 0; run < 4; ++run) pages.push_back(std::make_unique<PageFetches>(dir, "run" + std::to_string(run), shared));
+  std::vector<std::future<std::map<std::string, std::string>>> bodies;
+  for (int run = 0; run < 4; ++run) {
+    bodies.push_back(std::async(std::launch::async, [&, run] { return pages[run]->FetchAll(wanted[run]); }));
+  }
+  for (int run = 0; run < 4; ++run) {
+    ASSERT_EQ(bodies[run].wait_for(60s), std::future_status::ready);
+    for (const auto& [url, body] : bodies[run].get()) EXPECT_EQ(body[0], 'b') << url;
+  }
+  EXPECT_LE(server.PeakConcurrentRequests(), 3u);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(server.RequestCount("/s" + std::to_string(i)), 1u);
+}
+
 // A run cut off while it holds a claim gives it back: the run waiting for the
 // address then fetches it itself rather than wait for ever or fail.
 TEST(SharedFetches, AClaimGivenBackByACancelledRunIsFetchedByTheNext) {
@@ -107,7 +139,7 @@ TEST(SharedFetches, AClaimGivenBackByACancelledRunIsFetchedByTheNext) {
   server.Delay("/slow", "slow body", 300ms);
   const std::string url = server.Url("/slow");
   CreateFolder(Text(dir.File("hold").c_str()));
-  SharedFiles shared(Text(dir.File("hold").c_str()));
+  SharedFiles shared(Text(dir.File("hold").c_str()), FetchLimits{8, 6});
 
   PageFetches cut(dir, "cut", shared);
   cut.fetches.Request(AddressKey(url), Text(url.c_str()));  // claimed and started
@@ -130,7 +162,7 @@ TEST(SharedFetches, AStoppedRunStopsWaitingForAnother) {
   server.Stall("/never");
   const std::string url = server.Url("/never");
   CreateFolder(Text(dir.File("hold").c_str()));
-  SharedFiles shared(Text(dir.File("hold").c_str()));
+  SharedFiles shared(Text(dir.File("hold").c_str()), FetchLimits{8, 6});
   PageFetches holder(dir, "holder", shared);
   holder.fetches.Request(AddressKey(url), Text(url.c_str()));
 
