@@ -142,7 +142,7 @@ BatchOutcome RunBatch(std::istream& list, const BatchSettings& settings, BatchOu
                       const std::atomic<bool>* stop) {
   const auto started = std::chrono::steady_clock::now();
   // The bodies as fetched are held in a folder of the batch's own beside the
-  // pages (so they can be linked into each page's staging folder) until the end.
+  // pages (on their file system, so a body moves there by a rename) until the end.
   const Text hold = ConcatText(settings.folder, Text::FromBytesUpToZero(".lumivex-batch-" + std::to_string(::getpid())));
   CreateFolder(hold);
   // What killed runs left in the folder is cleared once here rather than by

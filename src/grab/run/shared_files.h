@@ -38,7 +38,8 @@ namespace lumivex {
 class SharedFiles {
  public:
   // `holdFolder`: a folder of the batch's own, on the file system of the
-  // copies (a body is linked from there); it must exist.
+  // copies (a body is renamed into it); it must exist. `limits`: the
+  // transfers of the whole batch, in all and to one host.
   SharedFiles(Text holdFolder, FetchLimits limits);
   SharedFiles(const SharedFiles&) = delete;
   SharedFiles& operator=(const SharedFiles&) = delete;
