@@ -18,6 +18,7 @@ constexpr const char* kProgramName = "lumivex-cli";
 // In Chinese, like the status log the program prints.
 constexpr const char* kUsage =
     "用法：lumivex-cli 网页地址 [选项]\n"
+    "      lumivex-cli -i 地址列表 [-o 文件夹/] [--shard K/N] [选项]\n"
     "把网页地址所指的网页，连同它的样式表、脚本、图片、背景图片和 Flash 动画，\n"
     "复制到本地磁盘，并改写其中的链接，使副本可以直接从磁盘打开。\n"
     "没有 scheme:// 的地址按 http:// 下载。\n"
@@ -59,6 +60,21 @@ constexpr const char* kUsage =
     "                           chromium）中打开原网页并滚动，补下它运行时请求的资源；\n"
     "                           副本中的脚本改从已保存的文件取得这些资源。找不到浏览器时\n"
     "                           跳过这一步并说明原因\n"
+    "\n"
+    "一批网页（-i）：\n"
+    "  -i, --input-file 文件    逐行读取网页地址（- 为标准输入），复制到 -o 所指的文件夹\n"
+    "                           （默认当前文件夹）；空行和以 # 开头的行跳过，有误的行\n"
+    "                           报告行号后跳过（计为失败）。每个网页按地址命名\n"
+    "                           （名称-地址的散列.html），所有网页共用一个 data/\n"
+    "                           文件夹：同一地址只下载一次、只有一个名称。\n"
+    "                           每行输出前标有该网页在列表中的行号，如“[3] …”，\n"
+    "                           最后一行总结整批；退出状态取各网页中最差的\n"
+    "      --pages N            同时复制的网页数，1 到 16（默认 6）；-j 的传输数和每台\n"
+    "                           主机 6 个的上限对整批有效\n"
+    "      --shard K/N          只取列表中第 K 份（共 N 份）：地址文字的 FNV-1a 64\n"
+    "                           散列除以 N 余 K-1 者；-o 中的 %K 换成 K。各份的文件夹\n"
+    "                           可直接合并（cp -r），与一次复制整个列表的结果相同\n"
+    "\n"
     "  -h, --help               显示本帮助\n"
     "      --version            显示版本\n"
     "\n"
@@ -158,6 +174,9 @@ void DeclareOptions(CLI::App& app, CliArgs& args) {
   app.add_flag("-h,--help", args.showHelp);
   app.add_flag("--version", args.showVersion);
   app.add_option("URL", args.url);
+  app.add_option("-i,--input-file", args.inputFile);
+  app.add_option("--shard", args.shard);
+  app.add_option("--pages", args.pagesAtOnce)->check(WholeNumberFrom(1, 16));
   app.add_option("-o,--output", args.output);
   CLI::Option* quiet = app.add_flag("-q,--quiet", args.quiet);
   app.add_flag("-v,--verbose", args.verbose)->excludes(quiet);
@@ -234,7 +253,21 @@ std::string DescribeParseError(const CLI::ParseError& error) {
   return "命令行有误：" + message;
 }
 
+// A batch takes its addresses from its list, and only a batch takes --shard and --pages.
+std::string CheckBatch(const CliArgs& args) {
+  if (!args.inputFile) {
+    if (args.shard) return "--shard 只用于 -i";
+    if (args.pagesAtOnce != CliArgs().pagesAtOnce) return "--pages 只用于 -i";
+    return {};
+  }
+  if (args.inputFile->empty()) return "-i 需要一个文件";
+  if (!args.url.empty()) return "-i 与网页地址不能同时给出";
+  return {};
+}
+
 std::string CheckRequired(const CliArgs& args) {
+  if (args.inputFile) return CheckBatch(args);
+  if (std::string problem = CheckBatch(args); !problem.empty()) return problem;
   if (args.url.empty()) return "没有给出网页地址";
   if (args.url.find_first_not_of(" \t") == std::string::npos) return "网页地址是空的";
   if (args.output && args.output->empty()) return "-o 需要一个路径";

@@ -17,6 +17,12 @@ struct CliArgs {
   std::optional<std::string> logFile;  // --log: the whole status log written there
   std::optional<std::string> warcFile;  // --warc: every exchange of the run archived there
   RunOptions options;                 // jobs, deadlines, size caps and scan pause
+  // -i: a list of page addresses ("-": standard input) copied as one batch
+  // into the -o folder; --shard K/N takes the list's K-th share of N;
+  // --pages how many pages are copied side by side.
+  std::optional<std::string> inputFile;
+  std::optional<std::string> shard;
+  int pagesAtOnce = 6;
   bool showHelp = false;
   bool showVersion = false;
 };

@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "batch/batch_command.h"
 #include "cli/cli_args.h"
 #include "cli/console_controls.h"
 #include "cli/exit_status.h"
@@ -112,5 +113,6 @@ int main(int argc, char** argv) {
     return cli::kExitAllSaved;
   }
   KeepLargeBlocksForReuse();
+  if (parsed.args->inputFile) return batch::CopyList(*parsed.args);
   return CopyPage(*parsed.args);
 }

@@ -19,6 +19,7 @@
 #include "grab/run/progress_report.h"
 #include "grab/run/run.h"
 #include "grab/run/save_locations.h"
+#include "grab/run/shared_files.h"
 #include "grab/run/status_texts.h"
 #include "grab/scan/document_base.h"
 
@@ -31,6 +32,14 @@ bool ResetForNextRun(RunControls& controls, JobState& job) {
   job.SetLocations({});
   job.siteRoot = "";
   return AssignDefaultSavePath(controls, job);
+}
+
+// Where the copy goes: the page path and its data folder, which a page of a
+// batch shares with the batch's other pages.
+SaveLocations FinalLocations(const Text& mainPagePath, const RunOptions& options) {
+  SaveLocations locations = DeriveSaveLocations(mainPagePath);
+  if (options.sharedFiles) locations.dataFolderName = SharedFiles::kDataFolderName;
+  return locations;
 }
 
 Text CountText(std::size_t count) { return NumberToText(static_cast<double>(count)); }
@@ -105,7 +114,7 @@ bool CopyResources(Run& run, MainPage& page, const Text& siteRoot, CopyCommit& c
   SavedDocument document = CollectPage(run, page, siteRoot);
   // A data folder that cannot be replaced (a file or a symbolic link in its
   // place) is given as it is: nothing is fetched and each resource fails.
-  if (!commit.DataFolderReplaceable()) run.saveTo = DeriveSaveLocations(outcome.mainPagePath);
+  if (!commit.DataFolderReplaceable()) run.saveTo = FinalLocations(outcome.mainPagePath, run.options);
   // With a browser, what the page asks for while it runs is fetched after the
   // passes; the browser starts now, while they run.
   std::optional<RuntimeDiscoverer> discoverer;
@@ -160,6 +169,15 @@ void PlaceCopy(Run& run, CopyCommit& commit, bool whole, RunOutcome& outcome) {
   if (run.record.failures() > 0) AppendStatus(*run.controls, IncompleteCopyLine(run.record.failures()));
 }
 
+// The list files are the record of the last run in the program's folder. The
+// pages of a batch run side by side and would replace them under each other
+// (a file being replaced is locked, and a second writer refused), and no one
+// page is "the last run": a page of a batch leaves none.
+bool WriteListFilesOfRun(const Run& run) {
+  if (run.options.sharedFiles) return true;
+  return WriteListFiles(run.record);
+}
+
 void Finish(RunControls& controls, JobState& job, const RunOutcome& outcome) {
   if (outcome.olderCopyKept) {
     AppendStatus(controls, ConcatText(CutOffWord(outcome.cutOff), status::kReasonSeparator, status::kOlderCopyKept));
@@ -192,7 +210,7 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   // The main page path is read once: an edit made while the run goes on takes
   // effect for the next run, so the page and its data folder always stay together.
   outcome.mainPagePath = controls.MainPagePath();
-  const SaveLocations locations = DeriveSaveLocations(outcome.mainPagePath);
+  const SaveLocations locations = FinalLocations(outcome.mainPagePath, options);
   const Text pageAddress = WithDefaultScheme(controls.PageAddress());
   job.siteRoot = DeriveSiteRoot(pageAddress);
 
@@ -203,7 +221,7 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   // The copy is built beside its place and moved into place at the end, so
   // an older copy stays whole until then and a killed run leaves it so. One
   // run at a time builds a copy for one path: a later one waits its turn.
-  CopyCommit commit(outcome.mainPagePath, locations);
+  CopyCommit commit(outcome.mainPagePath, locations, /*batchPage=*/options.sharedFiles != nullptr);
   const CopyCommit::Start start = commit.Begin(controls, options.pathLockWait, [&run] { return run.cutOff.Due(); });
   if (start == CopyCommit::Start::waitedTooLong || start == CopyCommit::Start::givenUp) {
     outcome.pageFailure =
@@ -231,11 +249,11 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
     run.record.Changed();
     const bool written = CopyResources(run, page, job.siteRoot, commit, outcome);
     // The list files are part of what the run leaves: without them it is not done.
-    const bool listed = WriteListFiles(run.record);
+    const bool listed = WriteListFilesOfRun(run);
     PlaceCopy(run, commit, written && listed, outcome);
   } else {
     run.record.RecordPageFailed(pageAddress, page.failure);
-    WriteListFiles(run.record);
+    WriteListFilesOfRun(run);
   }
   outcome.stopped = options.stopRequested != nullptr && options.stopRequested->load();
   outcome.cutOff = run.cutOff.reason();

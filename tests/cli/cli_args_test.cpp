@@ -129,12 +129,41 @@ TEST(ParseArgsTest, MistakesSayWhatIsWrongInOneLine) {
       {{kUrl, "--max-size", "3G"}, "--max-size: “3G”须小于 2G（2147483648 字节）"},
       {{kUrl, "--max-total", "2147483648"}, "--max-total: “2147483648”须小于 2G（2147483648 字节）"},
       {{kUrl, "--max-total", "5G"}, "--max-total: “5G”须小于 2G（2147483648 字节）"},
+      // A batch takes its addresses from its list; only a batch is sharded or has pages at once.
+      {{"-i", "list.txt", kUrl}, "-i 与网页地址不能同时给出"},
+      {{"-i", ""}, "-i 需要一个文件"},
+      {{kUrl, "--shard", "1/3"}, "--shard 只用于 -i"},
+      {{kUrl, "--pages", "2"}, "--pages 只用于 -i"},
+      {{"-i", "list.txt", "--pages", "17"}, "--pages: “17”不是 1 到 16 之间的整数"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(::testing::PrintToString(row.arguments));
     const ParsedArgs parsed = ParseArgs(row.arguments);
     EXPECT_FALSE(parsed.args.has_value());
     EXPECT_EQ(parsed.error, row.error);
+  }
+}
+
+TEST(ParseArgsTest, BatchOptionsNeedNoAddress) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string inputFile;
+    std::optional<std::string> shard;
+    int pages;
+  };
+  const Case cases[] = {
+      {{"-i", "list.txt"}, "list.txt", std::nullopt, 6},
+      {{"--input-file=-", "-o", "out-%K/", "--shard", "2/5", "--pages", "3"}, "-", "2/5", 3},
+      {{"-i", "-", "--pages=16"}, "-", std::nullopt, 16},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(::testing::PrintToString(row.arguments));
+    const ParsedArgs parsed = ParseArgs(row.arguments);
+    ASSERT_TRUE(parsed.args.has_value()) << parsed.error;
+    EXPECT_EQ(parsed.args->inputFile, row.inputFile);
+    EXPECT_EQ(parsed.args->shard, row.shard);
+    EXPECT_EQ(parsed.args->pagesAtOnce, row.pages);
+    EXPECT_EQ(parsed.args->url, "");
   }
 }
 

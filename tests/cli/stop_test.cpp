@@ -180,6 +180,38 @@ TEST_F(CliStopTest, StoppedCopyOpensFromDisk) {
   EXPECT_EQ(opened.openedFiles.count(out.File("copydata/sitefast.png")), 1u);
 }
 
+// A batch stopped while its first page waits for a slow picture: no other page
+// starts, the page in flight finishes its copy from what was saved (the shared
+// picture it had fetched whole included), and the summary says the batch stopped.
+TEST_F(CliStopTest, AStoppedBatchStartsNoFurtherPage) {
+  std::string list;
+  for (int page = 1; page <= 3; ++page) {
+    server.Serve("/site/p" + std::to_string(page) + ".html", R"(<img src="fast.png"><img src="slow.png">)");
+    list += server.Url("/site/p" + std::to_string(page) + ".html") + "\n";
+  }
+  const std::string listPath = work.Write("list.txt", list);
+  CliInBackground batch(work, {"-i", listPath, "-o", out.path() + "/", "--pages", "1", "--scan-pause", "0"});
+  ASSERT_TRUE(batch.Started());
+  ASSERT_TRUE(WaitUntil([&] {
+    return server.RequestCount("/site/slow.png") == 1 && Contains(batch.Output(), "[1] fast.png 下载成功！");
+  }));
+  batch.Signal(SIGINT);
+  const int status = batch.Wait();
+
+  ASSERT_TRUE(WIFEXITED(status)) << batch.Output();
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_TRUE(Contains(batch.Output(), "\n已停止：批量完成：网页 1 个，已复制 0 个，不完整 1 个，失败 0 个；"))
+      << batch.Output();
+  EXPECT_EQ(server.RequestCount("/site/p2.html") + server.RequestCount("/site/p3.html"), 0u);
+  std::size_t pages = 0;
+  for (const auto& [name, contents] : FilesUnder(out.path())) {
+    if (name.ends_with(".html")) ++pages;
+  }
+  EXPECT_EQ(pages, 1u);
+  EXPECT_EQ(FilesUnder(out.File("data")).size(), 1u) << "the fast picture, fetched whole before the stop";
+  EXPECT_EQ(HiddenEntries(out.path()), std::vector<std::string>{});
+}
+
 TEST_F(CliStopTest, KillLeavesTheOlderCopyAndTheNextRunClearsUp) {
   // The older copy: a page that also names a picture the later one does not.
   server.Serve("/site/page.html", R"(<img src="fast.png"><img src="gone.png">)");

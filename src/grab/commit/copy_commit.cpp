@@ -44,6 +44,19 @@ bool IsDirectory(const std::string& path) {
 
 bool Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
+// Every file of the flat folder `from` renamed into `to` (made when missing),
+// each over a file of its name. False at the first that cannot be moved; the
+// files moved before it stay, each whole.
+bool MergeFolderInto(const std::string& from, const std::string& to) {
+  if (::mkdir(to.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(from, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!Rename(from + "/" + name, to + "/" + name)) return false;
+  }
+  return !error;
+}
+
 void RemoveTree(const std::string& path) {
   std::error_code error;
   fs::remove_all(path, error);  // never follows a symbolic link
@@ -51,10 +64,11 @@ void RemoveTree(const std::string& path) {
 
 }  // namespace
 
-CopyCommit::CopyCommit(const Text& mainPagePath, const SaveLocations& locations)
+CopyCommit::CopyCommit(const Text& mainPagePath, const SaveLocations& locations, bool batchPage)
     : finalPagePath_(mainPagePath),
       final_(locations),
       pageFileName_(FileNameOf(mainPagePath, locations)),
+      batchPage_(batchPage),
       lock_(final_.pageFolder.str() + LockFileName(pageFileName_)) {}
 
 CopyCommit::~CopyCommit() {
@@ -73,7 +87,9 @@ CopyCommit::Start CopyCommit::Begin(RunControls& controls, std::chrono::millisec
     case PathLock::Wait::givenUp: return Start::givenUp;
   }
   const std::string heldPage = lock_.Held() ? pageFileName_ : std::string();
-  for (const Text& line : RemoveLeftoversOfAbortedRuns(final_.pageFolder, heldPage)) AppendStatus(controls, line);
+  if (!batchPage_) {
+    for (const Text& line : RemoveLeftoversOfAbortedRuns(final_.pageFolder, heldPage)) AppendStatus(controls, line);
+  }
 
   const std::string folder = final_.pageFolder.str();
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -109,7 +125,10 @@ bool CopyCommit::Commit(const std::function<void()>& betweenMoves) {
   const std::string stagedData = WithoutSlash(DataPath(staged_).str());
   const std::string finalData = WithoutSlash(DataPath(final_).str());
   const std::string olderData = staging + "/" + kOlderDataName;
-  const bool withData = IsDirectory(stagedData) && DataFolderReplaceable();
+  const bool staged = IsDirectory(stagedData) && DataFolderReplaceable();
+  // A shared data folder is never set aside: its files are merged in first,
+  // and only the page moves as a whole.
+  const bool withData = staged && !batchPage_;
   // Each move below must find whole files behind it after a power cut, and
   // the marker must not be on disk before what it lets the next run move into
   // place: so the staged files (their bytes and sizes) and folders (their
@@ -127,6 +146,7 @@ bool CopyCommit::Commit(const std::function<void()>& betweenMoves) {
 
   // The data folder first, then the page: from the page's rename on, the new
   // copy is whole under the final names.
+  if (staged && batchPage_ && !MergeFolderInto(stagedData, finalData)) return false;
   const bool olderSetAside = withData && Exists(finalData);
   if (olderSetAside && !Rename(finalData, olderData)) return false;
   if (withData && !Rename(stagedData, finalData)) {

@@ -31,8 +31,13 @@ namespace lumivex {
 
 class CopyCommit {
  public:
-  // `mainPagePath` and `locations`: the copy's final place.
-  CopyCommit(const Text& mainPagePath, const SaveLocations& locations);
+  // `mainPagePath` and `locations`: the copy's final place. `batchPage`: the
+  // page is one of a batch, whose pages share one data folder: the commit
+  // moves each staged file into it (over a file of the same name, which in a
+  // batch holds the same address) rather than replacing the folder, and the
+  // folder's leftovers are the batch's to clear, once before its first page
+  // (a scan of the folder for every page would cost a batch of N pages N²).
+  CopyCommit(const Text& mainPagePath, const SaveLocations& locations, bool batchPage = false);
   // Without a successful Commit: removes the staging folder, so the older
   // copy stays as it was. Lets go of the lock last.
   ~CopyCommit();
@@ -78,6 +83,7 @@ class CopyCommit {
   Text finalPagePath_;
   SaveLocations final_;
   std::string pageFileName_;
+  bool batchPage_;
   PathLock lock_;  // held from Begin until the commit object goes
   Text stagingFolder_;  // with its trailing "/"; empty until Begin succeeded
   Text stagedPagePath_;

@@ -25,7 +25,7 @@ const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& rep
   const NameKind kind = site.pass == Pass::Stylesheets ? NameKind::stylesheet : NameKind::resource;
   // A name is made of the address with its encoded characters read back, so
   // it is UTF-8 whatever the charset of the document that named it.
-  fetch.localName = names_.NameFor(key, AddressForNaming(fetch.url, base.charset), kind, CodePage::Utf8);
+  fetch.localName = Name(key, AddressForNaming(fetch.url, base.charset), kind);
   fetch.key = std::move(key);
   fetch.pass = site.pass;
   fetch.guess = site.inScript && !site.module;  // an import of module code is read as a browser reads it

@@ -9,6 +9,7 @@
 
 #include "grab/names/local_names.h"
 #include "grab/names/resolve.h"
+#include "grab/run/shared_files.h"
 #include "grab/scan/reference_site.h"
 
 namespace lumivex {
@@ -31,6 +32,9 @@ inline constexpr std::array kFetchPasses = {Pass::Stylesheets,     Pass::Scripts
 
 class DownloadPlan {
  public:
+  // `shared`: the batch whose names the plan uses (null: names of its own).
+  explicit DownloadPlan(SharedFiles* shared = nullptr) : shared_(shared) {}
+
   // Addresses that are never fetched as resources (the page itself, a
   // frame's document). False when the run knew the address already.
   bool Reserve(const std::string& key) { return known_.insert(key).second; }
@@ -57,19 +61,26 @@ class DownloadPlan {
   // a document's ends in ".html"; any other's in `ending`, or as its address
   // when `ending` is empty.
   const Text& NameDocument(const std::string& key, const Text& urlForName) {
-    return names_.NameFor(key, urlForName, NameKind::document, CodePage::Utf8);
+    return Name(key, urlForName, NameKind::document);
   }
   const Text& NameFramedFile(const std::string& key, const Text& urlForName, std::string_view ending) {
-    return names_.NameFor(key, urlForName, NameKind::resource, CodePage::Utf8, ending);
+    return Name(key, urlForName, NameKind::resource, ending);
   }
   // Whether the run knows the address already (planned or reserved).
   bool Knows(const std::string& key) const { return known_.contains(key); }
   // The local name of an address fetched outside the passes.
   const Text& NameFor(const std::string& key, const Text& url) {
-    return names_.NameFor(key, AddressForNaming(url), NameKind::resource, CodePage::Utf8);
+    return Name(key, AddressForNaming(url), NameKind::resource);
   }
 
  private:
+  // Names are UTF-8 whatever the charset of the document that named them.
+  const Text& Name(const std::string& key, const Text& urlForName, NameKind kind, std::string_view ending = {}) {
+    if (shared_) return shared_->NameFor(key, urlForName, kind, CodePage::Utf8, ending);
+    return names_.NameFor(key, urlForName, kind, CodePage::Utf8, ending);
+  }
+
+  SharedFiles* shared_;
   std::array<std::vector<PlannedFetch>, kFetchPasses.size()> passes_;
   std::vector<PlannedFetch> runtime_;
   std::unordered_set<std::string> known_;

@@ -25,6 +25,11 @@ constexpr std::array kPassHeaders = {
 
 Pass PassOfRuntime(RuntimeKind kind);
 
+// Fetches start before they are awaited, unless the run fetches one at a
+// time so that the wire sees the log's order. A page of a batch fetches ahead
+// even then: while it waits for a file another page is fetching, its own go on.
+bool FetchesAhead(const RunOptions& options) { return options.jobs > 1 || options.sharedFiles != nullptr; }
+
 class Passes {
  public:
   explicit Passes(Run& run)
@@ -33,7 +38,9 @@ class Passes {
         dataPath_(DataPath(run.saveTo)),
         options_(run.options),
         record_(run.record),
-        fetches_(run.session, dataPath_, ResourceSettings(run.options), run.options.jobs > 1, &run.validators) {}
+        fetches_(run.session, dataPath_, ResourceSettings(run.options), FetchesAhead(run.options), &run.validators,
+                 run.options.sharedFiles, [&run] { return run.cutOff.Due(); }),
+        plan_(run.options.sharedFiles) {}
 
   // The page's sites are held already: what it adds to the record is a
   // planned fetch for each new address.

@@ -183,7 +183,7 @@ std::vector<Edit> RuntimeShimEdits(Run& run, const SavedDocument& page, std::str
   if (!first.place()) return {};  // no code of its own makes addresses
 
   std::vector<RuntimeFile> files;
-  for (const auto& [key, outcome] : run.record.outcomes) {
+  for (const auto& [key, outcome] : run.record.outcomes()) {
     // The page itself is linked from the copy already; only resources are mapped.
     if (!outcome.saved || !outcome.linkFromPage.view().starts_with(LinkPath(run.saveTo.dataFolderName).view())) continue;
     files.push_back({key, std::string(outcome.linkFromPage.view())});
@@ -195,7 +195,7 @@ std::vector<Edit> RuntimeShimEdits(Run& run, const SavedDocument& page, std::str
   const Text dataPath = DataPath(run.saveTo);
   for (const RuntimeFile& file : files) {
     if (!run.record.runtime().dataKeys.contains(file.address)) continue;
-    const Text localName = run.record.outcomes.at(file.address).linkFromStylesheet;
+    const Text localName = run.record.outcomes().at(file.address).linkFromStylesheet;
     std::string bytes = ReadWholeFile(ConcatText(dataPath, localName)).Release();
     // Written in as base64, a third larger; past the run's budget it stays out.
     const std::uint64_t written = (bytes.size() + 2) / 3 * 4;

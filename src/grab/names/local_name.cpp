@@ -156,12 +156,16 @@ Text LocalName(const Text& resolvedUrl, NameKind kind, CodePage charset, std::st
   return Text::FromBytesUpToZero(WithinLimit(name, beforeFragment, charset));
 }
 
-Text NumberedName(const Text& name, int number, CodePage charset) {
-  const std::string suffix = "-" + std::to_string(number);
+Text TaggedName(const Text& name, std::string_view tag, CodePage charset) {
+  const std::string suffix = "-" + std::string(tag);
   const std::string room = Shortened(name.str(), kMaxNameBytes - suffix.size(), charset);
   std::size_t dot = LastDot(room);
   if (dot == std::string::npos || dot == 0) dot = room.size();
   return Text::FromBytesUpToZero(room.substr(0, dot) + suffix + room.substr(dot));
+}
+
+Text NumberedName(const Text& name, int number, CodePage charset) {
+  return TaggedName(name, std::to_string(number), charset);
 }
 
 }  // namespace lumivex

@@ -2,13 +2,15 @@
 
 #include "grab/names/name_fold.h"
 #include "grab/names/resolve.h"
+#include "grab/names/short_hash.h"
 
 namespace lumivex {
 
 const Text& LocalNames::NameFor(const std::string& key, const Text& resolvedUrl, NameKind kind,
                                 CodePage charset, std::string_view ending) {
   if (const auto found = byKey_.find(key); found != byKey_.end()) return found->second;
-  const Text wanted = LocalName(resolvedUrl, kind, charset, ending);
+  const Text local = LocalName(resolvedUrl, kind, charset, ending);
+  const Text wanted = tagged_ ? TaggedName(local, ShortHash(key).substr(0, 8), charset) : local;
   std::string folded = FoldedName(wanted.view(), charset);
   Text name = wanted;
   if (taken_.count(folded) != 0) {

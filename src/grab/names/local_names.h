@@ -13,6 +13,14 @@ namespace lumivex {
 
 class LocalNames {
  public:
+  LocalNames() = default;
+  // `tagged`: every name carries "-" and the first 8 hexadecimal digits of
+  // the FNV-1a 64 hash of its key before its extension ("a.png" →
+  // "a-1f2e3d4c.png"), so that an address gets the same name whichever
+  // other addresses a set of runs names (the numbering below then only
+  // parts hash collisions).
+  explicit LocalNames(bool tagged) : tagged_(tagged) {}
+
   // The name the address with `key` is saved and linked under (LocalName of
   // `resolvedUrl`, of `kind`, read in `charset`, a resource ending in
   // `ending` when one is given). The first address to want a
@@ -26,6 +34,7 @@ class LocalNames {
                       CodePage charset = CurrentCodePage(), std::string_view ending = {});
 
  private:
+  bool tagged_ = false;
   std::unordered_map<std::string, Text> byKey_;
   std::unordered_set<std::string> taken_;               // folded names
   std::unordered_map<std::string, int> nextNumber_;     // folded name wanted -> next number to try

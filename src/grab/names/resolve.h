@@ -58,5 +58,7 @@ Text LocalName(const Text& resolvedUrl, NameKind kind = NameKind::resource,
 // `name` with "-<number>" before its extension ("imgx.png" → "imgx-2.png"),
 // shortened first where needed so that the result keeps the length limit.
 Text NumberedName(const Text& name, int number, CodePage charset = CurrentCodePage());
+// `name` with "-<tag>" before its extension, shortened the same way.
+Text TaggedName(const Text& name, std::string_view tag, CodePage charset = CurrentCodePage());
 
 }  // namespace lumivex

@@ -12,6 +12,8 @@
 
 namespace lumivex {
 
+class SharedFiles;
+
 struct RunOptions {
   // Pause of the scanning loops per handled tag, block or value; 0 turns it off.
   int scanPauseMs = 1;
@@ -68,6 +70,10 @@ struct RunOptions {
   // answers its code's requests from the saved files. Without a browser the
   // step is skipped with one status line.
   bool browser = false;
+  // The batch this run is one page of (shared_files.h): its resources go to
+  // the batch's one data folder, named and fetched once across the batch.
+  // Null: a run of its own, with a data folder of its own.
+  SharedFiles* sharedFiles = nullptr;
 };
 
 }  // namespace lumivex

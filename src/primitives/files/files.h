@@ -58,6 +58,11 @@ Text CreateTemporaryFile(const Text& folder);
 // is gone afterwards either way.
 bool CommitTemporaryFile(const Text& temporaryPath, const Text& target);
 void DiscardTemporaryFile(const Text& temporaryPath);
+// A fresh temporary file in `folder` holding a copy of `source` (the system's
+// in-kernel copy); empty when it could not be made. A copy rather than a hard
+// link: a file replaced with WriteWholeFile is locked while it is, and links
+// would share that lock among everyone holding the same body.
+Text CopyAsTemporaryFile(const Text& source, const Text& folder);
 // For tests that count writes: `watcher` is told the target of every file a
 // write renames into place (WriteWholeFile, CommitTemporaryFile), on the
 // writing thread, after the rename. An empty function ends the watch.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 
 #include "primitives/files/files.h"
@@ -153,6 +154,16 @@ void WatchFilesPutInPlace(std::function<void(const std::string& target)> watcher
   const std::lock_guard lock(detail::watcherLock);
   detail::watched.store(static_cast<bool>(watcher));
   detail::Watcher() = std::move(watcher);
+}
+
+Text CopyAsTemporaryFile(const Text& source, const Text& folder) {
+  const Text reserved = CreateTemporaryFile(folder);
+  if (reserved.empty()) return {};
+  std::error_code error;
+  std::filesystem::copy_file(source.str(), reserved.str(), std::filesystem::copy_options::overwrite_existing, error);
+  if (!error) return reserved;
+  ::unlink(reserved.c_str());
+  return {};
 }
 
 void DiscardTemporaryFile(const Text& temporaryPath) {

@@ -209,5 +209,33 @@ TEST(LocalNames, NumbersEachWantedNameOnFromWhereItStopped) {
   }
 }
 
+// Tagged names (a batch's) carry a hash of their key, so an address gets one
+// name whatever else was named before it: two runs naming different sets
+// of addresses agree on every address they share, and their folders merge.
+TEST(LocalNames, TaggedNamesDependOnTheAddressAlone) {
+  const std::vector<std::string> urls = {"http://h/img/a.png", "http://h/x/img/a.png", "http://h/img/A.png",
+                                         "http://h/css/site.css", "http://h/noextension"};
+  const auto tagOf = [](const std::string& url) { return ShortHash(url).substr(0, 8); };
+  LocalNames forward(/*tagged=*/true);
+  LocalNames backward(/*tagged=*/true);
+  std::vector<std::string> forwardNames;
+  for (const std::string& url : urls) forwardNames.push_back(forward.NameFor(url, Text(url.c_str())).str());
+  for (std::size_t i = urls.size(); i-- > 0;) {
+    SCOPED_TRACE(urls[i]);
+    EXPECT_EQ(backward.NameFor(urls[i], Text(urls[i].c_str())).str(), forwardNames[i]);
+  }
+  EXPECT_EQ(forwardNames[0], "imga-" + tagOf(urls[0]) + ".png");
+  EXPECT_EQ(forwardNames[1], "imga-" + tagOf(urls[1]) + ".png");
+  EXPECT_EQ(forwardNames[4], "hnoextension-" + tagOf(urls[4]));
+  // A stylesheet keeps ".css" last; a long name keeps the length limit.
+  LocalNames names(/*tagged=*/true);
+  EXPECT_EQ(names.NameFor(urls[3], Text(urls[3].c_str()), NameKind::stylesheet).str(),
+            "csssite-" + tagOf(urls[3]) + ".css");
+  const std::string longUrl = "http://h/d/" + std::string(400, 'n') + ".png";
+  const std::string longName = names.NameFor(longUrl, Text(longUrl.c_str())).str();
+  EXPECT_LE(longName.size(), 200u);
+  EXPECT_TRUE(longName.ends_with("-" + tagOf(longUrl) + ".png")) << longName;
+}
+
 }  // namespace
 }  // namespace lumivex
