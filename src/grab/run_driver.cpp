@@ -1,5 +1,8 @@
 #include "grab/run_driver.h"
 
+#include "grab/browse/copy_check.h"
+#include "grab/browse/rendered_page.h"
+#include "grab/browse/run_browser.h"
 #include "grab/commit/copy_commit.h"
 #include "grab/commit/final_path_controls.h"
 #include "grab/download/download_report.h"
@@ -109,7 +112,7 @@ bool CopyResources(Run& run, MainPage& page, const Text& siteRoot, CopyCommit& c
 // The staged copy moved into place and checked there, when it is whole and
 // the run was not cut short (a stop, its time) over an older copy; else the
 // older copy stays as it was and nothing of this run is kept.
-void PlaceCopy(Run& run, CopyCommit& commit, bool whole, RunOutcome& outcome) {
+void PlaceCopy(Run& run, RunBrowser& browser, CopyCommit& commit, bool whole, RunOutcome& outcome) {
   const CutOffReason cut = run.cutOff.Check();
   const bool cutShort = cut == CutOffReason::stopped || cut == CutOffReason::timedOut;
   if (whole && cutShort && commit.OlderCopyStands()) {
@@ -132,6 +135,9 @@ void PlaceCopy(Run& run, CopyCommit& commit, bool whole, RunOutcome& outcome) {
   AppendStatus(*run.controls, OfflineCheckLine(outcome.offline));
   // Stopped, timed out or failed resources stay on the network.
   if (run.record.failures() > 0) AppendStatus(*run.controls, IncompleteCopyLine(run.record.failures()));
+  if (run.options.checkInBrowser || run.options.rendered) {
+    outcome.browserCheck = CheckCopyInBrowser(run, browser, run.pageAddress, outcome.mainPagePath);
+  }
 }
 
 void Finish(RunControls& controls, JobState& job, const RunOutcome& outcome) {
@@ -196,6 +202,9 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   run.record.changed = [&progress] { progress.Update(); };
   progress.Update();
   MainPage page = DownloadMainPage(run);
+  // Started when a browser step first needs it, ended with the run.
+  RunBrowser browser(run);
+  if (page.saved && options.rendered) UseRenderedPage(run, browser, page);
   outcome.mainPageSaved = page.saved;
   outcome.pageFailure = page.failure;
   if (page.saved) {
@@ -204,7 +213,7 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
     const bool written = CopyResources(run, page, job.siteRoot, commit, outcome);
     // The list files are part of what the run leaves: without them it is not done.
     const bool listed = WriteListFiles(run.record);
-    PlaceCopy(run, commit, written && listed, outcome);
+    PlaceCopy(run, browser, commit, written && listed, outcome);
   } else {
     run.record.RecordPageFailed(pageAddress, page.failure);
     WriteListFiles(run.record);

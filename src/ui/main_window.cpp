@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCompleter>
@@ -64,12 +65,14 @@ MainWindow::MainWindow(RunOptions options, QWidget* parent)
       controls_(BuildWindow(*this)),
       runControls_(BoxesOf(controls_)),
       openUrl_(OpenOnDesktop),
-      addressHistory_(WindowSettingsFile()) {
+      addressHistory_(WindowSettingsFile()),
+      renderedCopy_(WindowSettingsFile(), kRenderedCopyChoice) {
   options_.stopRequested = &stopRequested_;
   // The window shows the offline check's counts, never its lists.
   options_.listOfflineAddresses = false;
   CreateSavedCopyActions();
   CreateAddressCompleter();
+  controls_.renderedCopy->setChecked(renderedCopy_.Chosen());
   ConnectHandlers();
   new FailureLineColours(controls_.status->document());
   CentreOnScreen();
@@ -116,6 +119,7 @@ void MainWindow::ConnectHandlers() {
   controls_.dataPath->installEventFilter(this);
   controls_.customProgramsLink->installEventFilter(this);
   connect(controls_.paste, &QPushButton::clicked, this, &MainWindow::PasteAddress);
+  connect(controls_.renderedCopy, &QCheckBox::toggled, this, [this](bool chosen) { renderedCopy_.Remember(chosen); });
   connect(controls_.openPage, &QPushButton::clicked, openPage_, &QAction::trigger);
   controls_.status->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(controls_.status, &QWidget::customContextMenuRequested, this, &MainWindow::ShowStatusMenu);
@@ -299,6 +303,8 @@ void MainWindow::StartGrab() {
   DeriveSaveLocations(runControls_, job_);
   controls_.pageAddress->setReadOnly(true);
   RememberAddress(ToQString(address));
+  // The worker reads the options only while it runs, and none runs now.
+  options_.rendered = controls_.renderedCopy->isChecked();
   StartWorker();
 }
 

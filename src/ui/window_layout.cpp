@@ -1,5 +1,6 @@
 #include "ui/window_layout.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -80,6 +81,7 @@ std::vector<std::pair<QWidget*, unsigned>> FollowRules(const WindowControls& c) 
       {c.browse, kRight | kDown},
       {c.start, kRight | kDown},
       {c.dataPath, kWider | kDown},
+      {c.renderedCopy, kRight | kDown},
   };
 }
 
@@ -155,8 +157,9 @@ void SetUpWindowFrame(QWidget& window) {
 // type into.
 void SetTabOrder(const WindowControls& c) {
   c.recommendationPage->setFocusPolicy(Qt::ClickFocus);
-  QWidget* const order[] = {c.pageAddress, c.paste,  c.mainPagePath, c.browse,            c.dataPath,
-                            c.start,       c.status, c.openPage,     c.customProgramsLink};
+  QWidget* const order[] = {c.pageAddress, c.paste,  c.mainPagePath, c.browse,
+                            c.dataPath,    c.renderedCopy, c.start,  c.status,
+                            c.openPage,    c.customProgramsLink};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
@@ -200,8 +203,11 @@ WindowControls BuildWindow(QWidget& window) {
                                       QStringLiteral("……"));
   c.start = MakeControl<QPushButton>(window, "开始下载", QRect(487, 345, 80, 47),
                                      QStringLiteral("开始下载"));
-  c.dataPath = MakeEditBox(window, "数据保存地址", QRect(8, 370, 472, 20), QString(), kLightGrey);
+  c.dataPath = MakeEditBox(window, "数据保存地址", QRect(8, 370, 344, 20), QString(), kLightGrey);
   c.dataPath->setReadOnly(true);
+  c.renderedCopy = MakeControl<QCheckBox>(window, "保存渲染后的网页", QRect(358, 370, 124, 20),
+                                          QStringLiteral("保存渲染后的网页"));
+  c.renderedCopy->setToolTip(QStringLiteral("在浏览器中运行网页的脚本后保存它显示的网页，并在浏览器中检查副本"));
 
   SetTabOrder(c);
   c.pageAddress->setFocus();

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -41,6 +42,7 @@ struct WindowControls {
   QPushButton* browse = nullptr;             // 主页面保存地址按钮
   QPushButton* start = nullptr;              // 开始下载
   QLineEdit* dataPath = nullptr;             // 数据保存地址
+  QCheckBox* renderedCopy = nullptr;         // 保存渲染后的网页, beside the data path
   QProgressBar* progressBar = nullptr;       // 进度条, under the status box; hidden until a run starts
   QLabel* progressLabel = nullptr;           // 进度: "已完成 n / N 个文件，x MB"
   QPushButton* openPage = nullptr;           // 打开网页按钮, beside the progress; shown once a copy is saved
@@ -51,7 +53,7 @@ struct WindowControls {
 // of 576 × 400 inside the desktop's frame, which is also the smallest it can
 // be made) and creates the
 // controls as its children. Tab goes address → paste → main page path →
-// browse → data path → start → status → link and round again; the focus
+// browse → data path → 保存渲染后的网页 → start → status → link and round again; the focus
 // starts in the address box with its text selected, so typing replaces the
 // "http://" it starts with.
 WindowControls BuildWindow(QWidget& window);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
        [](CliArgs& a) { a.options.fetch.verifyPeer = false; }},
       {"run timeout", {kUrl, "--run-timeout", "90"}, [](CliArgs& a) { a.options.runTimeout = seconds(90); }},
       {"modules kept as files", {kUrl, "--no-module-inlining"}, [](CliArgs& a) { a.options.moduleInlining = false; }},
+      {"rendered copy", {"--rendered", kUrl}, [](CliArgs& a) { a.options.rendered = true; }},
+      {"browser check", {kUrl, "--check-in-browser"}, [](CliArgs& a) { a.options.checkInBrowser = true; }},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -85,6 +88,8 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
     EXPECT_EQ(got.options.fetch.verifyPeer, expected.options.fetch.verifyPeer);
     EXPECT_EQ(got.options.runTimeout, expected.options.runTimeout);
     EXPECT_EQ(got.options.moduleInlining, expected.options.moduleInlining);
+    EXPECT_EQ(got.options.rendered, expected.options.rendered);
+    EXPECT_EQ(got.options.checkInBrowser, expected.options.checkInBrowser);
     EXPECT_FALSE(got.showHelp || got.showVersion);
   }
 }
@@ -268,6 +273,9 @@ TEST(ExitStatusTest, FromTheRunOutcome) {
     int failures;
     int exitStatus;
     bool missingLocalLink = false;  // the offline check found a local link without its file
+    // What the browser check found: nothing when not made, else a finding of
+    // each kind in turn ('l' a failed load, 'r' a request, 'e' an error).
+    std::optional<std::string> browserFindings = std::nullopt;
   };
   const Case cases[] = {
       {"page and every resource saved", true, 0, 0},
@@ -279,6 +287,11 @@ TEST(ExitStatusTest, FromTheRunOutcome) {
       // A reference never fetched (a control byte in it) leaves a hole the log does not count.
       {"page saved, nothing failed, a local link missing", true, 0, 3, true},
       {"page saved, failures and a missing link", true, 2, 3, true},
+      {"browser check clean", true, 0, 0, false, ""},
+      {"browser check: a failed load", true, 0, 3, false, "l"},
+      {"browser check: a network request", true, 0, 3, false, "r"},
+      {"browser check: a script error", true, 0, 3, false, "e"},
+      {"browser check findings, page not saved", false, 1, 1, false, "lre"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -286,6 +299,15 @@ TEST(ExitStatusTest, FromTheRunOutcome) {
     outcome.mainPageSaved = row.mainPageSaved;
     outcome.failures = row.failures;
     if (row.missingLocalLink) outcome.offline.missing = {Text("indexdata/a.png")};
+    if (row.browserFindings) {
+      outcome.browserCheck.emplace();
+      for (const char kind : *row.browserFindings) {
+        auto& findings = kind == 'l'   ? outcome.browserCheck->failedLoads
+                         : kind == 'r' ? outcome.browserCheck->requests
+                                       : outcome.browserCheck->scriptErrors;
+        findings.push_back({"file:///copy/index.html", "x"});
+      }
+    }
     EXPECT_EQ(ExitStatusFor(outcome), row.exitStatus);
   }
 }

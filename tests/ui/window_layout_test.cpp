@@ -1,5 +1,6 @@
 // The window as it opens: its frame, every control at its place with its text
 // and settings, the bundled page, the link, and the default path of start-up.
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGroupBox>
@@ -23,7 +24,7 @@ namespace {
 // The text a control shows, whatever its kind.
 QString ShownText(const QWidget& control) {
   if (const auto* box = qobject_cast<const QLineEdit*>(&control)) return box->text();
-  if (const auto* button = qobject_cast<const QPushButton*>(&control)) return button->text();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) return button->text();
   if (const auto* group = qobject_cast<const QGroupBox*>(&control)) return group->title();
   if (const auto* label = qobject_cast<const QLabel*>(&control)) return label->text();
   if (const auto* edit = qobject_cast<const QPlainTextEdit*>(&control)) return edit->toPlainText();
@@ -105,7 +106,9 @@ void WindowLayoutTest::controlsInPlace_data() {
   QTest::newRow("主页面保存地址") << "主页面保存地址" << "" << QRect(8, 345, 472, 20) << QString() << true;
   QTest::newRow("主页面保存地址按钮") << "主页面保存地址按钮" << "" << QRect(448, 346, 32, 20) << "……" << true;
   QTest::newRow("开始下载") << "开始下载" << "" << QRect(487, 345, 80, 47) << "开始下载" << true;
-  QTest::newRow("数据保存地址") << "数据保存地址" << "" << QRect(8, 370, 472, 20) << QString() << true;
+  QTest::newRow("数据保存地址") << "数据保存地址" << "" << QRect(8, 370, 344, 20) << QString() << true;
+  QTest::newRow("保存渲染后的网页") << "保存渲染后的网页" << "" << QRect(358, 370, 124, 20) << "保存渲染后的网页"
+                                    << true;
 }
 
 void WindowLayoutTest::controlsInPlace() {

@@ -48,6 +48,8 @@ class RunCutOff {
   void CutOff(CutOffReason reason);
   CutOffReason reason() const { return reason_; }
   std::chrono::seconds timeout() const { return timeout_; }
+  // When the run's time is over.
+  std::chrono::steady_clock::time_point deadline() const { return deadline_; }
 
  private:
   const std::atomic<bool>* stopRequested_;

@@ -55,6 +55,13 @@ struct RunOptions {
   // in RunOutcome::offline; false counts them only, so that a copy of
   // millions of links holds nothing per link (lumivex-cli lists them for -v).
   bool listOfflineAddresses = true;
+  // The page saved is the browser's document once its scripts ran and it was
+  // scrolled through (scripts and handlers left out), not the fetched bytes;
+  // the copy is then checked in the browser too.
+  bool rendered = false;
+  // After the commit, the original and the copy opened in the browser, and
+  // what the copy does that the original did not reported.
+  bool checkInBrowser = false;
 };
 
 }  // namespace lumivex
