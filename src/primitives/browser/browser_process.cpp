@@ -1,0 +1,218 @@
+#include "primitives/browser/browser_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "primitives/browser/browser_location.h"
+
+namespace lumivex::browser {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TemporaryRoot() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+// A fresh folder only we can enter, or "" when none could be made.
+std::string MakeWorkFolder() {
+  std::string pattern = TemporaryRoot() + "/lumivex-browser-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return "";
+  return pattern;
+}
+
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Everything the child needs, prepared before fork: after it, only
+// async-signal-safe calls are allowed (the parent may have threads).
+struct ChildPlan {
+  std::vector<std::string> argumentTexts;
+  std::vector<char*> argv;
+  std::vector<std::string> environmentTexts;
+  std::vector<char*> envp;
+  int commandRead = -1;   // becomes the child's fd 3
+  int answerWrite = -1;   // becomes the child's fd 4
+  int log = -1;           // the child's standard output and error
+  int nothing = -1;       // /dev/null as its standard input
+  pid_t parent = 0;
+};
+
+// The environment of the program, with the browser's home and caches moved
+// into the work folder so that nothing is left in the user's.
+std::vector<std::string> ChildEnvironment(const std::string& workFolder) {
+  std::vector<std::string> texts;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (text.starts_with("HOME=") || text.starts_with("XDG_CONFIG_HOME=") || text.starts_with("XDG_CACHE_HOME="))
+      continue;
+    texts.emplace_back(text);
+  }
+  texts.push_back("HOME=" + workFolder + "/home");
+  texts.push_back("XDG_CONFIG_HOME=" + workFolder + "/home/.config");
+  texts.push_back("XDG_CACHE_HOME=" + workFolder + "/home/.cache");
+  return texts;
+}
+
+[[noreturn]] void RunChild(const ChildPlan& plan) {
+  // Die with the thread that started us, and make sure it had not already gone
+  // before the request took effect.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != plan.parent) ::_exit(127);
+  ::setpgid(0, 0);
+  // Move the pipe ends above 4 first, in case one of them is 3 or 4 already.
+  const int commandRead = ::fcntl(plan.commandRead, F_DUPFD, 10);
+  const int answerWrite = ::fcntl(plan.answerWrite, F_DUPFD, 10);
+  if (commandRead < 0 || answerWrite < 0) ::_exit(127);
+  if (::dup2(plan.nothing, 0) < 0 || ::dup2(plan.log, 1) < 0 || ::dup2(plan.log, 2) < 0 ||
+      ::dup2(commandRead, 3) < 0 || ::dup2(answerWrite, 4) < 0)
+    ::_exit(127);
+  ::close_range(5, ~0U, 0);
+  // Signals the program ignores or blocks would be inherited by the browser.
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::signal(SIGPIPE, SIG_DFL);
+  ::execve(plan.argv[0], plan.argv.data(), plan.envp.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
+std::vector<std::string> BrowserArguments(const LaunchSettings& settings, const std::string& profileFolder) {
+  std::vector<std::string> arguments = {
+      "--headless",
+      "--remote-debugging-pipe",
+      "--user-data-dir=" + profileFolder,
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--no-default-browser-check",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--disable-dev-shm-usage",
+      "--mute-audio",
+      "--hide-scrollbars",
+      "--window-size=" + std::to_string(settings.windowWidth) + "," + std::to_string(settings.windowHeight),
+  };
+  // The sandbox cannot start as root; elsewhere it stays on.
+  if (::geteuid() == 0) arguments.push_back("--no-sandbox");
+  arguments.insert(arguments.end(), settings.extraArguments.begin(), settings.extraArguments.end());
+  arguments.push_back("about:blank");
+  return arguments;
+}
+
+std::unique_ptr<BrowserProcess> BrowserProcess::Start(const LaunchSettings& settings, BrowserError& error) {
+  error = {};
+  std::string program = settings.browserPath;
+  if (program.empty()) {
+    const BrowserLocation location = FindBrowser();
+    if (!location.found()) {
+      error = location.error;
+      return nullptr;
+    }
+    program = location.path;
+  }
+  std::unique_ptr<BrowserProcess> process(new BrowserProcess());
+  process->workFolder_ = MakeWorkFolder();
+  if (process->workFolder_.empty()) {
+    error = {BrowserFailure::CannotStart, std::string("cannot make a temporary folder: ") + std::strerror(errno)};
+    return nullptr;
+  }
+  process->profileFolder_ = process->workFolder_ + "/profile";
+  process->logPath_ = process->workFolder_ + "/browser.log";
+  std::error_code ignored;
+  fs::create_directories(process->workFolder_ + "/home", ignored);
+
+  ChildPlan plan;
+  plan.argumentTexts.push_back(program);
+  for (std::string& argument : BrowserArguments(settings, process->profileFolder_))
+    plan.argumentTexts.push_back(std::move(argument));
+  for (std::string& text : plan.argumentTexts) plan.argv.push_back(text.data());
+  plan.argv.push_back(nullptr);
+  plan.environmentTexts = ChildEnvironment(process->workFolder_);
+  for (std::string& text : plan.environmentTexts) plan.envp.push_back(text.data());
+  plan.envp.push_back(nullptr);
+
+  int commands[2] = {-1, -1};
+  int answers[2] = {-1, -1};
+  if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0) {
+    error = {BrowserFailure::CannotStart, std::string("cannot make the pipes: ") + std::strerror(errno)};
+    for (int& fd : commands) CloseIfOpen(fd);
+    return nullptr;
+  }
+  plan.commandRead = commands[0];
+  plan.answerWrite = answers[1];
+  plan.log = ::open(process->logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  plan.nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  plan.parent = ::getpid();
+
+  const pid_t pid = plan.log >= 0 && plan.nothing >= 0 ? ::fork() : -1;
+  if (pid == 0) RunChild(plan);
+  const int forkErrno = errno;
+  ::close(commands[0]);
+  ::close(answers[1]);
+  CloseIfOpen(plan.log);
+  CloseIfOpen(plan.nothing);
+  if (pid < 0) {
+    ::close(commands[1]);
+    ::close(answers[0]);
+    error = {BrowserFailure::CannotStart, std::string("cannot start ") + program + ": " + std::strerror(forkErrno)};
+    return nullptr;
+  }
+  // Also from this side, so that a kill of the group cannot miss a child that
+  // has not yet run its own setpgid.
+  ::setpgid(pid, pid);
+  process->pid_ = pid;
+  process->commandFd_ = commands[1];
+  process->answerFd_ = answers[0];
+  ::fcntl(process->commandFd_, F_SETFL, O_NONBLOCK);
+  ::fcntl(process->answerFd_, F_SETFL, O_NONBLOCK);
+  return process;
+}
+
+BrowserProcess::~BrowserProcess() {
+  Kill();
+  std::error_code ignored;
+  if (!workFolder_.empty()) fs::remove_all(workFolder_, ignored);
+}
+
+void BrowserProcess::Kill() {
+  CloseIfOpen(commandFd_);
+  CloseIfOpen(answerFd_);
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);
+  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+}
+
+std::string BrowserProcess::LogTail() const {
+  std::ifstream file(logPath_);
+  std::string line;
+  std::vector<std::string> lines;
+  while (std::getline(file, line)) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  std::string tail;
+  const std::size_t from = lines.size() > 3 ? lines.size() - 3 : 0;
+  for (std::size_t i = from; i < lines.size(); ++i) tail += (tail.empty() ? "" : " | ") + lines[i];
+  return tail;
+}
+
+}  // namespace lumivex::browser
