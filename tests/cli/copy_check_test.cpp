@@ -101,6 +101,21 @@ TEST(CopyCheck, ReportsWhatOnlyTheCopyDoes) {
   }
 }
 
+// A page that keeps a request open for good never goes quiet: each visit is
+// cut and the page taken as it stands, so the check still ends and reports.
+TEST(CopyCheck, APageThatNeverGoesQuietIsCut) {
+  if (!IsRunnable(kChromiumPath)) GTEST_SKIP() << kChromiumPath << " is not installed";
+  TempDir dir;
+  TestServer server;
+  server.Serve("/live/index.html", ReplacedPort(R"(<p>live</p><script>
+      fetch(['http:', '', '127.0.0.1:' + {{PORT}}, 'live', 'ev' + 'ents'].join('/'));
+    </script>)", server.Port()));
+  server.Stall("/live/events");
+  const ProgramRun run = CopyAndCheck(server.Url("/live/index.html"), dir);
+  EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+  EXPECT_TRUE(HasLine(run.out, "浏览器检查：加载失败 0 个，联网请求 1 个，脚本错误 0 个")) << run.out;
+}
+
 // Without a browser the check is skipped with one line, and a copy that is
 // whole still exits 0.
 TEST(CopyCheck, WithoutABrowserIsSkippedWithOneLine) {
