@@ -108,7 +108,7 @@ TEST(CopyCheck, APageThatNeverGoesQuietIsCut) {
   TempDir dir;
   TestServer server;
   server.Serve("/live/index.html", ReplacedPort(R"(<p>live</p><script>
-      fetch(['http:', '', '127.0.0.1:' + {{PORT}}, 'live', 'ev' + 'ents'].join('/'));
+      fetch(['http:', '', '127.0.0.1:' + {{PORT}}, 'live', 'ev' + 'ents'].join('/')).catch(() => {});
     </script>)", server.Port()));
   server.Stall("/live/events");
   const ProgramRun run = CopyAndCheck(server.Url("/live/index.html"), dir);

@@ -4,8 +4,9 @@
 // now (a client router may have moved it), against which its links read.
 //
 // - <script> elements are left out (data blocks too: nothing reads them
-//   without code), so are on* attributes, and javascript: addresses become
-//   inert ones ("#", or about:blank for a frame).
+//   without code), and so are links that only fetch code ahead (module
+//   preloads) and on* attributes; javascript: addresses become inert ones
+//   ("#", or about:blank for a frame).
 // - Form controls keep what they hold now: an input's value and checkedness,
 //   a textarea's text, a select's chosen options (a password is not written).
 // - An open shadow root becomes a declarative one (<template
@@ -48,6 +49,16 @@
   };
   const adoptedStyles = (owner) =>
     Array.from(owner.adoptedStyleSheets || [], (sheet) => '<style>' + rulesText(sheet) + '</style>').join('');
+
+  // A link that only fetches code ahead (a module preload, a script preload
+  // or prefetch): with the scripts gone it names nothing the copy runs.
+  const isCodePreload = (element) => {
+    if (nameOf(element) !== 'link') return false;
+    const rel = (element.getAttribute('rel') || '').toLowerCase().split(/\s+/);
+    const as = (element.getAttribute('as') || '').toLowerCase();
+    return rel.includes('modulepreload') ||
+           ((rel.includes('preload') || rel.includes('prefetch')) && (as === 'script' || as === 'worker'));
+  };
 
   const isCharsetDeclaration = (element) =>
     nameOf(element) === 'meta' &&
@@ -121,7 +132,7 @@
   const elementText = (element) => {
     const name = nameOf(element);
     if (name === 'script' || name === 'SCRIPT') return '';
-    if (isCharsetDeclaration(element)) return '';
+    if (isCharsetDeclaration(element) || isCodePreload(element)) return '';
     if (name === 'canvas' && isHtml(element)) {
       const image = canvasAsImage(element);
       if (image !== null) return image;

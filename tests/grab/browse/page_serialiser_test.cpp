@@ -20,6 +20,8 @@ constexpr const char* kPage = R"page(<!DOCTYPE html>
 <html><head><meta charset="windows-1252"><title>t</title>
 <script>var secret = 'in a script';</script>
 <style id="filled"></style>
+<link rel="modulepreload" href="/chunk.js"><link rel="preload" as="script" href="/lazy.js">
+<link rel="preload" as="image" href="/hero.png">
 </head>
 <body onload="window.loaded = 1">
 <a href="javascript:alert(1)" onclick="go()">link</a>
@@ -64,6 +66,8 @@ const std::vector<Kept> kCases = {
      {"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>t</title>"},
      {"windows-1252"}},
     {"scripts are gone, data blocks and SVG's too", {}, {"<script", "in a script", "inSvg", "block"}},
+    {"links that only fetch code ahead are gone, other preloads stay",
+     {"<link rel=\"preload\" as=\"image\" href=\"/hero.png\">"}, {"chunk.js", "lazy.js"}},
     {"event handler attributes are gone", {"<body>"}, {"onload", "onclick", "go()"}},
     {"javascript: addresses are inert", {"<a href=\"#\">link</a>", "<iframe src=\"about:blank\">", "<a href=\"#\"><rect"},
      {"javascript:", "JavaScript:"}},
