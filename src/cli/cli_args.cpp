@@ -50,6 +50,10 @@ constexpr const char* kUsage =
     "      --no-module-inlining\n"
     "                           网页的 ES 模块保持为普通文件（供经 HTTP 提供的副本用），\n"
     "                           不内嵌进网页；默认内嵌，使副本从磁盘打开也能运行\n"
+    "      --browser            静态下载之后在浏览器（LUMIVEX_BROWSER，默认 PATH 上的\n"
+    "                           chromium）中打开原网页并滚动，补下它运行时请求的资源；\n"
+    "                           副本中的脚本改从已保存的文件取得这些资源。找不到浏览器时\n"
+    "                           跳过这一步并说明原因。随后做浏览器检查（见 --check-in-browser）\n"
     "      --rendered           保存浏览器显示的网页：在浏览器中运行网页的脚本并滚动\n"
     "                           浏览后保存其文档（去掉脚本和事件属性，保留表单内容、\n"
     "                           开放的 Shadow DOM 和画布的图像），再照常保存资源；\n"
@@ -185,6 +189,7 @@ void DeclareOptions(CLI::App& app, CliArgs& args) {
                                [&args](const int& seconds) { args.options.runTimeout = std::chrono::seconds(seconds); })
       ->check(WholeNumberFrom(1, kLongestRunSeconds));
   app.add_flag_callback("--no-module-inlining", [&args] { args.options.moduleInlining = false; });
+  app.add_flag_callback("--browser", [&args] { args.options.browser = true; });
   app.add_flag_callback("--rendered", [&args] { args.options.rendered = true; });
   app.add_flag_callback("--check-in-browser", [&args] { args.options.checkInBrowser = true; });
 }

@@ -3,6 +3,7 @@
 #include "grab/browse/copy_check.h"
 #include "grab/browse/rendered_page.h"
 #include "grab/browse/run_browser.h"
+#include "grab/browse/runtime_discovery.h"
 #include "grab/commit/copy_commit.h"
 #include "grab/commit/final_path_controls.h"
 #include "grab/download/download_report.h"
@@ -11,6 +12,7 @@
 #include "grab/download/main_page.h"
 #include "grab/modules/module_graph.h"
 #include "grab/modules/module_page.h"
+#include "grab/modules/runtime_shim.h"
 #include "grab/names/address.h"
 #include "grab/offline_check.h"
 #include "grab/rewrite/rewrite.h"
@@ -79,7 +81,9 @@ SavedDocument CollectPage(Run& run, const MainPage& page, const Text& siteRoot) 
 // False when one could not be written.
 bool RewriteCopy(Run& run, const SavedDocument& page, std::string_view pageBytes) {
   const std::uint64_t maxBytes = run.options.fetch.maxBodyBytes;
-  if (!PageHasModules(run.record.modules)) return RewriteLinks(*run.controls, page, pageBytes, run.record, maxBytes);
+  if (!PageHasModules(run.record.modules)) {
+    return RewriteLinks(*run.controls, page, pageBytes, run.record, maxBytes, RuntimeShimEdits(run, page, pageBytes));
+  }
   const bool others = RewriteStylesheetsAndFrames(*run.controls, run.record, maxBytes);
   return WriteModulePage(run, page, pageBytes) && others;
 }
@@ -93,7 +97,16 @@ bool CopyResources(Run& run, MainPage& page, const Text& siteRoot, CopyCommit& c
   // A data folder that cannot be replaced (a file or a symbolic link in its
   // place) is given as it is: nothing is fetched and each resource fails.
   if (!commit.DataFolderReplaceable()) run.saveTo = DeriveSaveLocations(outcome.mainPagePath);
-  DownloadResources(run, document);
+  // With a browser, what the page asks for while it runs is fetched after the
+  // passes; the browser starts now, while they run.
+  std::optional<RuntimeDiscoverer> discoverer;
+  RuntimeDiscovery discover;
+  if (run.options.browser) {
+    discoverer.emplace(run);
+    discover = [&discoverer] { return discoverer->Discover(); };
+  }
+  DownloadResources(run, document, discover);
+  discoverer.reset();
   // From here on the status lines name the copy's final paths.
   FinalPathControls shownFinal(*run.controls, commit.StagingFolder(),
                                DeriveSaveLocations(outcome.mainPagePath).pageFolder);
@@ -135,7 +148,7 @@ void PlaceCopy(Run& run, RunBrowser& browser, CopyCommit& commit, bool whole, Ru
   AppendStatus(*run.controls, OfflineCheckLine(outcome.offline));
   // Stopped, timed out or failed resources stay on the network.
   if (run.record.failures() > 0) AppendStatus(*run.controls, IncompleteCopyLine(run.record.failures()));
-  if (run.options.checkInBrowser || run.options.rendered) {
+  if (run.options.checkInBrowser || run.options.rendered || run.options.browser) {
     outcome.browserCheck = CheckCopyInBrowser(run, browser, run.pageAddress, outcome.mainPagePath);
   }
 }

@@ -61,6 +61,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
        [](CliArgs& a) { a.options.fetch.verifyPeer = false; }},
       {"run timeout", {kUrl, "--run-timeout", "90"}, [](CliArgs& a) { a.options.runTimeout = seconds(90); }},
       {"modules kept as files", {kUrl, "--no-module-inlining"}, [](CliArgs& a) { a.options.moduleInlining = false; }},
+      {"a browser consulted", {kUrl, "--browser"}, [](CliArgs& a) { a.options.browser = true; }},
       {"rendered copy", {"--rendered", kUrl}, [](CliArgs& a) { a.options.rendered = true; }},
       {"browser check", {kUrl, "--check-in-browser"}, [](CliArgs& a) { a.options.checkInBrowser = true; }},
   };
@@ -88,6 +89,7 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
     EXPECT_EQ(got.options.fetch.verifyPeer, expected.options.fetch.verifyPeer);
     EXPECT_EQ(got.options.runTimeout, expected.options.runTimeout);
     EXPECT_EQ(got.options.moduleInlining, expected.options.moduleInlining);
+    EXPECT_EQ(got.options.browser, expected.options.browser);
     EXPECT_EQ(got.options.rendered, expected.options.rendered);
     EXPECT_EQ(got.options.checkInBrowser, expected.options.checkInBrowser);
     EXPECT_FALSE(got.showHelp || got.showVersion);

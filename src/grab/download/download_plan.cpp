@@ -36,6 +36,20 @@ const PlannedFetch* DownloadPlan::Add(const ReferenceSite& site, const Text& rep
   return &list.back();
 }
 
+const PlannedFetch* DownloadPlan::AddRuntime(const Text& url, Pass pass) {
+  if (HasControlByte(std::string(url.view()))) return nullptr;
+  PlannedFetch fetch;
+  fetch.url = Text::FromBytesUpToZero(SplitFragment(url.view()).address);
+  fetch.key = AddressKey(fetch.url.view());
+  if (!known_.insert(fetch.key).second) return nullptr;
+  fetch.reference = fetch.url;
+  const NameKind kind = pass == Pass::Stylesheets ? NameKind::stylesheet : NameKind::resource;
+  fetch.localName = names_.NameFor(fetch.key, AddressForNaming(fetch.url), kind, CodePage::Utf8);
+  fetch.pass = pass;
+  runtime_.push_back(std::move(fetch));
+  return &runtime_.back();
+}
+
 Text ReportedFromStylesheet(const Text& stylesheetReference, const std::string& value) {
   // Absolute, scheme-relative or root-relative values stand on their own.
   if (value.starts_with('/') || BeginsWithScheme(value)) return Text::FromBytesUpToZero(value);

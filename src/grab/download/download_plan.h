@@ -46,6 +46,13 @@ class DownloadPlan {
 
   std::vector<PlannedFetch>& ListOf(Pass pass) { return passes_[static_cast<std::size_t>(pass)]; }
 
+  // Plans the fetch of an absolute address the page asked for while it ran,
+  // reported as `url` and handled as a fetch of `pass` (a stylesheet is named
+  // and read as one), unless the run knows the address already. The entry is
+  // kept apart from the passes' lists, in RuntimeList().
+  const PlannedFetch* AddRuntime(const Text& url, Pass pass);
+  std::vector<PlannedFetch>& RuntimeList() { return runtime_; }
+
   // The name a framed answer (reserved) is saved under, from `urlForName`:
   // a document's ends in ".html"; any other's in `ending`, or as its address
   // when `ending` is empty.
@@ -64,6 +71,7 @@ class DownloadPlan {
 
  private:
   std::array<std::vector<PlannedFetch>, kFetchPasses.size()> passes_;
+  std::vector<PlannedFetch> runtime_;
   std::unordered_set<std::string> known_;
   LocalNames names_;
   // Where each planned guess stands, so that a later real reference to the

@@ -23,6 +23,8 @@ constexpr std::array kPassHeaders = {
     status::kStylesheetBackgroundsHeader,
 };
 
+Pass PassOfRuntime(RuntimeKind kind);
+
 class Passes {
  public:
   explicit Passes(Run& run)
@@ -77,14 +79,37 @@ class Passes {
     for (std::size_t p = 0; p < kFetchPasses.size(); ++p) {
       AppendStatus(controls_, kPassHeaders[p]);
       // The stylesheet pass grows while it runs: each saved stylesheet adds its imports.
-      std::vector<PlannedFetch>& list = plan_.ListOf(kFetchPasses[p]);
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        const PlannedFetch fetch = list[i];
-        Consume(fetch);
-        record_.Changed();
-      }
+      ConsumeFrom(plan_.ListOf(kFetchPasses[p]), 0);
     }
     if (notFetched_ > 0) AppendStatus(controls_, CutOffLine(run_.cutOff.reason(), run_.cutOff.timeout(), notFetched_));
+    reportedNotFetched_ = notFetched_;
+  }
+
+  // One more pass for what the page asked for while it ran: each address not
+  // yet known is fetched, reported, named and budgeted as the passes' are.
+  // A stylesheet among them is read for its own references, which are
+  // fetched in this pass too.
+  void FetchRuntimeRequests(const std::vector<RuntimeRequest>& requests) {
+    AppendStatus(controls_, status::kRuntimeResourcesHeader);
+    std::array<std::size_t, kFetchPasses.size()> planned{};
+    for (std::size_t p = 0; p < kFetchPasses.size(); ++p) planned[p] = plan_.ListOf(kFetchPasses[p]).size();
+    for (const RuntimeRequest& request : requests) {
+      if (!WithinBound()) break;
+      const PlannedFetch* fetch = plan_.AddRuntime(request.url, PassOfRuntime(request.kind));
+      if (!fetch) continue;
+      ++recorded_;
+      Request(*fetch);
+    }
+    ConsumeFrom(plan_.RuntimeList(), 0);
+    // What the stylesheets among them named, in pass order.
+    for (std::size_t p = 0; p < kFetchPasses.size(); ++p) ConsumeFrom(plan_.ListOf(kFetchPasses[p]), planned[p]);
+    for (const RuntimeRequest& request : requests) {
+      if (request.kind == RuntimeKind::Data) record_.runtime.dataKeys.insert(AddressKey(request.url.view()));
+    }
+    record_.runtime.discovered = true;
+    if (notFetched_ > reportedNotFetched_) {
+      AppendStatus(controls_, CutOffLine(run_.cutOff.reason(), run_.cutOff.timeout(), notFetched_ - reportedNotFetched_));
+    }
   }
 
   // The strings of saved modules that name files, each looked for where the
@@ -167,6 +192,16 @@ class Passes {
       CutOff(CutOffReason::tooManyReferences);
     }
     return false;
+  }
+
+  // Reports the planned fetches of `list` from `from` on, in order; the list
+  // may grow while it is read (a saved stylesheet adds what it names).
+  void ConsumeFrom(std::vector<PlannedFetch>& list, std::size_t from) {
+    for (std::size_t i = from; i < list.size(); ++i) {
+      const PlannedFetch fetch = list[i];
+      Consume(fetch);
+      record_.Changed();
+    }
   }
 
   // Reports one planned fetch, in its turn, and keeps what it brought.
@@ -316,7 +351,19 @@ class Passes {
   std::size_t recorded_ = 0;  // the page's planned fetches and the saved stylesheets' sites
   bool fetchesEnded_ = false;  // the fetches were ended for the cut-off
   int notFetched_ = 0;
+  int reportedNotFetched_ = 0;  // said already, after the passes
 };
+
+// The pass whose handling a request of the running page gets: a stylesheet
+// is read for its references, a script may be a module; the rest are files.
+Pass PassOfRuntime(RuntimeKind kind) {
+  switch (kind) {
+    case RuntimeKind::Stylesheet: return Pass::Stylesheets;
+    case RuntimeKind::Script: return Pass::Scripts;
+    case RuntimeKind::Image: return Pass::Images;
+    default: return Pass::Others;
+  }
+}
 
 // Links to the page itself, as asked for or as it answered, lead to the saved page.
 void RecordThePageItself(const SavedDocument& page, const Text& pageAddress, RunRecord& record,
@@ -332,7 +379,7 @@ void RecordThePageItself(const SavedDocument& page, const Text& pageAddress, Run
 
 }  // namespace
 
-void DownloadResources(Run& run, const SavedDocument& page) {
+void DownloadResources(Run& run, const SavedDocument& page, const RuntimeDiscovery& discover) {
   const Text dataPath = DataPath(run.saveTo);
   if (!IsRealFolder(dataPath)) CreateFolder(dataPath);
   Passes passes(run);
@@ -354,6 +401,9 @@ void DownloadResources(Run& run, const SavedDocument& page) {
   for (const SavedDocument& document : run.record.documents) passes.PlanFramed(document);
   passes.FetchInPassOrder();
   passes.FindModuleFiles(page.base);
+  if (!discover || run.cutOff.Due()) return;
+  const std::optional<std::vector<RuntimeRequest>> requests = discover();
+  if (requests && !run.cutOff.Due()) passes.FetchRuntimeRequests(*requests);
 }
 
 }  // namespace lumivex

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "grab/run/run.h"
+#include "grab/run/runtime_record.h"
 
 namespace lumivex {
 
@@ -19,6 +20,8 @@ namespace lumivex {
 // Once the run's cut-off is due for a stop or the run's time, nothing more is
 // fetched; what had come whole is kept, and the rest counts as failed, logged
 // in one line.
-void DownloadResources(Run& run, const SavedDocument& page);
+// With `discover` (the run consults a browser), what it answers after the
+// passes is fetched in one more pass, "开始下载运行时资源", as the others are.
+void DownloadResources(Run& run, const SavedDocument& page, const RuntimeDiscovery& discover = {});
 
 }  // namespace lumivex

@@ -8,6 +8,7 @@
 #include "grab/modules/module_graph.h"
 #include "grab/modules/module_rewrite.h"
 #include "grab/modules/module_shim.h"
+#include "grab/modules/runtime_shim.h"
 #include "grab/names/address.h"
 #include "grab/names/address_key.h"
 #include "grab/rewrite/charset_declaration.h"
@@ -240,8 +241,10 @@ bool WriteModulePage(Run& run, const SavedDocument& page, std::string_view pageB
   // What the module edits add is written as any saved file is: within the
   // run's byte budget, or not at all.
   const bool withinBudget = growth <= 0 || !PastBudget(run, static_cast<std::uint64_t>(growth));
-  // The charset declaration joins them, so the page is written once.
-  const std::vector<Edit> declaration = CharsetDeclarationEdits(page, pageBytes, SavedKind::document);
+  // The charset declaration and the runtime script join them, so the page is written once.
+  std::vector<Edit> declaration = CharsetDeclarationEdits(page, pageBytes, SavedKind::document);
+  const std::vector<Edit> runtime = RuntimeShimEdits(run, page, pageBytes);
+  declaration.insert(declaration.end(), runtime.begin(), runtime.end());
   edits.insert(edits.end(), declaration.begin(), declaration.end());
   const EditOutcome written = withinBudget ? links.Write(edits, maxBytes) : EditOutcome::Unchanged;
   if (!moduleEdits) {

@@ -186,8 +186,9 @@ bool RewriteStylesheetsAndFrames(RunControls& controls, const RunRecord& record,
 }
 
 bool RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
-                  const RunRecord& record, std::uint64_t maxBytes) {
-  const std::vector<Edit> declaration = CharsetDeclarationEdits(page, pageBytes, SavedKind::document);
+                  const RunRecord& record, std::uint64_t maxBytes, const std::vector<Edit>& extra) {
+  std::vector<Edit> declaration = CharsetDeclarationEdits(page, pageBytes, SavedKind::document);
+  declaration.insert(declaration.end(), extra.begin(), extra.end());
   const bool pageWritten =
       ReportLinkRewrite(controls, page.path, LinkEdits(page, pageBytes, record).Write(declaration, maxBytes));
   return RewriteStylesheetsAndFrames(controls, record, maxBytes) && pageWritten;

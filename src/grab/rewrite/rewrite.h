@@ -23,8 +23,9 @@ namespace lumivex {
 // past `maxBytes` is left as saved, with a status line. False when a file
 // could not be written (a full disk): it is then left as saved, links to the
 // web and all, and the copy must not replace an older one.
+// `extra` edits of the page are made in the same write (a script put in).
 bool RewriteLinks(RunControls& controls, const SavedDocument& page, std::string_view pageBytes,
-                  const RunRecord& record, std::uint64_t maxBytes);
+                  const RunRecord& record, std::uint64_t maxBytes, const std::vector<Edit>& extra = {});
 
 // Each saved stylesheet and framed document of `record` written again with its
 // link edits, as RewriteLinks does; the page is left to its caller. False

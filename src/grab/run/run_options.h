@@ -55,12 +55,18 @@ struct RunOptions {
   // in RunOutcome::offline; false counts them only, so that a copy of
   // millions of links holds nothing per link (lumivex-cli lists them for -v).
   bool listOfflineAddresses = true;
+  // After the static passes the original page is loaded in a browser, and
+  // what it asks for while it runs is fetched in one more pass; the copy then
+  // answers its code's requests from the saved files. Without a browser the
+  // step is skipped with one status line.
+  bool browser = false;
   // The page saved is the browser's document once its scripts ran and it was
   // scrolled through (scripts and handlers left out), not the fetched bytes;
   // the copy is then checked in the browser too.
   bool rendered = false;
   // After the commit, the original and the copy opened in the browser, and
-  // what the copy does that the original did not reported.
+  // what the copy does that the original did not reported (also with
+  // `browser` and `rendered`).
   bool checkInBrowser = false;
 };
 

@@ -9,6 +9,7 @@
 
 #include "grab/run/failed_reference.h"
 #include "grab/run/module_record.h"
+#include "grab/run/runtime_record.h"
 #include "grab/names/resolve.h"
 #include "grab/scan/collectors.h"
 
@@ -54,6 +55,7 @@ class RunRecord {
   std::vector<SavedDocument> stylesheets;                     // in the order they were saved
   std::vector<SavedDocument> documents;  // framed documents, in the order they were saved
   ModuleRecord modules;     // the page's ES modules
+  RuntimeRecord runtime;    // what the page asked for while it ran (with a browser)
   // Told after the figures change; the run's progress report listens.
   std::function<void()> changed;
   void Changed() const {

@@ -28,6 +28,11 @@ inline constexpr const char* kPageBackgroundsHeader = "开始下载网页内CSS�
 inline constexpr const char* kFlashMoviesHeader = "开始下载网页内SWF文件";
 inline constexpr const char* kOtherResourcesHeader = "开始下载其他资源";
 inline constexpr const char* kStylesheetBackgroundsHeader = "开始下载CSS文件内背景图片";
+// After the passes, what the page asked for while it ran in a browser.
+inline constexpr const char* kRuntimeResourcesHeader = "开始下载运行时资源";
+// "未找到浏览器，跳过浏览器步骤：<why>", "浏览器步骤未完成：<why>".
+inline constexpr const char* kNoBrowser = "未找到浏览器，跳过浏览器步骤：";
+inline constexpr const char* kBrowserStepFailed = "浏览器步骤未完成：";
 
 // Why the run ends early, and why a file was not kept. The cut-off's words
 // (run_cut_off.h) and the fetch failures share these.

@@ -29,20 +29,34 @@ BrowserSession::BrowserSession(std::unique_ptr<BrowserProcess> process)
 
 BrowserSession::~BrowserSession() { Close(); }
 
-std::unique_ptr<BrowserSession> BrowserSession::Launch(const LaunchSettings& settings, Deadline startBy,
-                                                       BrowserError& error) {
+std::unique_ptr<BrowserSession> BrowserSession::Start(const LaunchSettings& settings, BrowserError& error) {
   std::unique_ptr<BrowserProcess> process = BrowserProcess::Start(settings, error);
   if (!process) return nullptr;
-  std::unique_ptr<BrowserSession> session(new BrowserSession(std::move(process)));
-  const Answer version = session->Call("Browser.getVersion", Json::object(), startBy);
+  return std::unique_ptr<BrowserSession>(new BrowserSession(std::move(process)));
+}
+
+BrowserError BrowserSession::AwaitReady(Deadline startBy) {
+  if (!version_.empty()) return {};
+  const Answer version = Call("Browser.getVersion", Json::object(), startBy);
   if (!version.ok()) {
-    error = {version.error.failure == BrowserFailure::Stopped ? BrowserFailure::Stopped : BrowserFailure::CannotStart,
-             "the browser did not start (" + version.error.message + ")"};
-    const std::string log = session->process_->LogTail();
+    BrowserError error{
+        version.error.failure == BrowserFailure::Stopped ? BrowserFailure::Stopped : BrowserFailure::CannotStart,
+        "the browser did not start (" + version.error.message + ")"};
+    const std::string log = process_ ? process_->LogTail() : "";
     if (!log.empty()) error.message += ": " + log;
-    return nullptr;
+    return error;
   }
-  session->version_ = StringField(version.result, "product");
+  version_ = StringField(version.result, "product");
+  if (version_.empty()) version_ = "unknown";
+  return {};
+}
+
+std::unique_ptr<BrowserSession> BrowserSession::Launch(const LaunchSettings& settings, Deadline startBy,
+                                                       BrowserError& error) {
+  std::unique_ptr<BrowserSession> session = Start(settings, error);
+  if (!session) return nullptr;
+  error = session->AwaitReady(startBy);
+  if (error.failed()) return nullptr;
   return session;
 }
 

@@ -51,6 +51,11 @@ class BrowserSession {
   // Starts the browser and waits for its first answer (Browser.getVersion)
   // until `startBy`. Null with the reason in `error` when it could not.
   static std::unique_ptr<BrowserSession> Launch(const LaunchSettings& settings, Deadline startBy, BrowserError& error);
+  // The same in two steps, so that the browser starts while the caller does
+  // other work: Start returns at once with the process started (null with the
+  // reason when it could not be), AwaitReady waits for its first answer.
+  static std::unique_ptr<BrowserSession> Start(const LaunchSettings& settings, BrowserError& error);
+  BrowserError AwaitReady(Deadline startBy);
   ~BrowserSession();
   BrowserSession(const BrowserSession&) = delete;
   BrowserSession& operator=(const BrowserSession&) = delete;
