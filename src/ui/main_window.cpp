@@ -34,6 +34,7 @@
 #include "ui/failure_lines.h"
 #include "ui/message_box.h"
 #include "ui/status_log_file.h"
+#include "ui/browser_choice.h"
 #include "ui/text_conversion.h"
 
 namespace lumivex::ui {
@@ -72,6 +73,7 @@ MainWindow::MainWindow(RunOptions options, QWidget* parent)
   options_.listOfflineAddresses = false;
   CreateSavedCopyActions();
   CreateAddressCompleter();
+  controls_.useBrowser->setChecked(ReadBrowserChoice(WindowSettingsFile()));
   controls_.renderedCopy->setChecked(renderedCopy_.Chosen());
   ConnectHandlers();
   new FailureLineColours(controls_.status->document());
@@ -119,6 +121,8 @@ void MainWindow::ConnectHandlers() {
   controls_.dataPath->installEventFilter(this);
   controls_.customProgramsLink->installEventFilter(this);
   connect(controls_.paste, &QPushButton::clicked, this, &MainWindow::PasteAddress);
+  connect(controls_.useBrowser, &QCheckBox::toggled, this,
+          [](bool checked) { WriteBrowserChoice(WindowSettingsFile(), checked); });
   connect(controls_.renderedCopy, &QCheckBox::toggled, this, [this](bool chosen) { renderedCopy_.Remember(chosen); });
   connect(controls_.openPage, &QPushButton::clicked, openPage_, &QAction::trigger);
   controls_.status->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -301,10 +305,11 @@ void MainWindow::StartGrab() {
   // Enter in the path box starts a run without leaving it: derive here too, so
   // the page and its data folder come from the same path.
   DeriveSaveLocations(runControls_, job_);
+  // Read here, on the window's thread: the worker reads the options it was started with.
+  options_.browser = controls_.useBrowser->isChecked();
+  options_.rendered = controls_.renderedCopy->isChecked();
   controls_.pageAddress->setReadOnly(true);
   RememberAddress(ToQString(address));
-  // The worker reads the options only while it runs, and none runs now.
-  options_.rendered = controls_.renderedCopy->isChecked();
   StartWorker();
 }
 

@@ -319,7 +319,7 @@ TEST_F(CliTest, HelpNamesEveryOptionAndExitStatus) {
   for (const char* expected :
        {"--output 路径", "--quiet", "--verbose", "--log 文件", "--jobs N", "--timeout 秒数", "--page-timeout 秒数",
         "--max-size 字节数", "--max-total 字节数", "--scan-pause 毫秒", "--user-agent 文本",
-        "--header \"名称: 值\"", "--no-check-certificate", "0  网页和全部资源均已保存", "1  网页未保存",
+        "--header \"名称: 值\"", "--no-check-certificate", "--browser", "0  网页和全部资源均已保存", "1  网页未保存",
         "2  命令行有误", "3  网页已保存，但至少有一个资源失败"}) {
     EXPECT_NE(help.out.find(expected), std::string::npos) << expected;
   }

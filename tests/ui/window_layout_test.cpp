@@ -106,8 +106,9 @@ void WindowLayoutTest::controlsInPlace_data() {
   QTest::newRow("主页面保存地址") << "主页面保存地址" << "" << QRect(8, 345, 472, 20) << QString() << true;
   QTest::newRow("主页面保存地址按钮") << "主页面保存地址按钮" << "" << QRect(448, 346, 32, 20) << "……" << true;
   QTest::newRow("开始下载") << "开始下载" << "" << QRect(487, 345, 80, 47) << "开始下载" << true;
-  QTest::newRow("数据保存地址") << "数据保存地址" << "" << QRect(8, 370, 344, 20) << QString() << true;
-  QTest::newRow("保存渲染后的网页") << "保存渲染后的网页" << "" << QRect(358, 370, 124, 20) << "保存渲染后的网页"
+  QTest::newRow("数据保存地址") << "数据保存地址" << "" << QRect(8, 370, 236, 20) << QString() << true;
+  QTest::newRow("用浏览器补全") << "用浏览器补全" << "" << QRect(250, 371, 100, 18) << "用浏览器补全" << true;
+  QTest::newRow("保存渲染后的网页") << "保存渲染后的网页" << "" << QRect(356, 370, 126, 20) << "保存渲染后的网页"
                                     << true;
 }
 
@@ -198,15 +199,17 @@ void WindowLayoutTest::statusBoxTakesTheRoomOfALargerWindow() {
   const QRect startBefore = place("开始下载");
   const QRect dataPathBefore = place("数据保存地址");
   const QRect labelBefore = place("标签3");
+  const QRect choiceBefore = place("用浏览器补全");
 
   ui.window->resize(first + QSize(300, 200));
 
   QCOMPARE(place("运行状态").size(), statusBefore.size() + QSize(300, 200));
   QCOMPARE(place("开始下载"), startBefore.translated(300, 200));
   QCOMPARE(place("数据保存地址"), dataPathBefore.adjusted(0, 200, 300, 200));
+  QCOMPARE(place("用浏览器补全"), choiceBefore.translated(300, 200));
   QCOMPARE(place("进度条").y(), 179 + 200);
   QCOMPARE(place("标签3"), labelBefore);
-  for (const char* name : {"开始下载", "数据保存地址", "主页面保存地址按钮", "粘贴", "超级链接框1"}) {
+  for (const char* name : {"开始下载", "数据保存地址", "用浏览器补全", "主页面保存地址按钮", "粘贴", "超级链接框1"}) {
     QVERIFY2(ui.window->rect().contains(place(name)), name);
   }
 

@@ -51,19 +51,23 @@ struct ChildPlan {
   pid_t parent = 0;
 };
 
-// The environment of the program, with the browser's home and caches moved
-// into the work folder so that nothing is left in the user's.
+// The environment of the program, with the browser's home, caches and
+// temporary files (its shared memory, with --disable-dev-shm-usage) moved into
+// the work folder, so that nothing is left in the user's or the system's
+// folders, not even by a browser killed before it could clean up.
 std::vector<std::string> ChildEnvironment(const std::string& workFolder) {
   std::vector<std::string> texts;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
-    if (text.starts_with("HOME=") || text.starts_with("XDG_CONFIG_HOME=") || text.starts_with("XDG_CACHE_HOME="))
+    if (text.starts_with("HOME=") || text.starts_with("XDG_CONFIG_HOME=") || text.starts_with("XDG_CACHE_HOME=") ||
+        text.starts_with("TMPDIR="))
       continue;
     texts.emplace_back(text);
   }
   texts.push_back("HOME=" + workFolder + "/home");
   texts.push_back("XDG_CONFIG_HOME=" + workFolder + "/home/.config");
   texts.push_back("XDG_CACHE_HOME=" + workFolder + "/home/.cache");
+  texts.push_back("TMPDIR=" + workFolder + "/tmp");
   return texts;
 }
 
@@ -104,6 +108,13 @@ std::vector<std::string> BrowserArguments(const LaunchSettings& settings, const 
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      // Nothing the page does needs these, and each costs time at start.
+      "--disable-extensions",
+      "--disable-default-apps",
+      "--disable-breakpad",
+      "--no-pings",
+      "--password-store=basic",
+      "--disable-features=Translate,MediaRouter,OptimizationHints",
       "--disable-dev-shm-usage",
       "--mute-audio",
       "--hide-scrollbars",
@@ -137,6 +148,7 @@ std::unique_ptr<BrowserProcess> BrowserProcess::Start(const LaunchSettings& sett
   process->logPath_ = process->workFolder_ + "/browser.log";
   std::error_code ignored;
   fs::create_directories(process->workFolder_ + "/home", ignored);
+  fs::create_directories(process->workFolder_ + "/tmp", ignored);
 
   ChildPlan plan;
   plan.argumentTexts.push_back(program);

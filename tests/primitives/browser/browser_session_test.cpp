@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "primitives/browser/browser_location.h"
 #include "primitives/browser/browser_page.h"
+#include "support/processes.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -22,29 +22,12 @@ namespace lumivex::browser {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ProcessGroupRuns;
 using test::ScopedEnv;
 using test::TempDir;
 using test::TestServer;
 
 Deadline In(std::chrono::milliseconds span) { return Clock::now() + span; }
-
-// Whether a process of `group` still runs. A killed browser's helpers are left
-// to the system's first process to reap, so a zombie (state Z) does not count.
-bool ProcessGroupExists(pid_t group) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t nameEnd = line.rfind(')');
-    char state = 0;
-    int parent = 0, processGroup = 0;
-    if (nameEnd == std::string::npos ||
-        std::sscanf(line.c_str() + nameEnd + 1, " %c %d %d", &state, &parent, &processGroup) != 3)
-      continue;
-    if (processGroup == group && state != 'Z') return true;
-  }
-  return false;
-}
 
 std::string WriteScript(const TempDir& dir, const std::string& name, const std::string& body) {
   const std::string path = dir.path() + "/" + name;
@@ -199,7 +182,7 @@ TEST(BrowserSession, TheBrowserAndItsProfileAreGoneWithTheSession) {
   ASSERT_NE(browser, nullptr);
   const pid_t group = browser->pid();
   ASSERT_GT(group, 0);
-  EXPECT_TRUE(ProcessGroupExists(group));
+  EXPECT_TRUE(ProcessGroupRuns(group));
   const std::string cmdline = "/proc/" + std::to_string(group) + "/cmdline";
   std::ifstream commandLine(cmdline);
   const std::string arguments((std::istreambuf_iterator<char>(commandLine)), {});
@@ -209,7 +192,7 @@ TEST(BrowserSession, TheBrowserAndItsProfileAreGoneWithTheSession) {
   EXPECT_TRUE(std::filesystem::exists(profile));
 
   browser.reset();
-  EXPECT_FALSE(ProcessGroupExists(group));
+  EXPECT_FALSE(ProcessGroupRuns(group));
   EXPECT_FALSE(std::filesystem::exists(profile));
 }
 

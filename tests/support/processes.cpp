@@ -1,0 +1,63 @@
+#include "support/processes.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace lumivex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProcessState {
+  char state = 0;
+  pid_t group = -1;
+};
+
+// From /proc/<pid>/stat: the fields after the name, which may hold spaces
+// and parentheses itself, so it is read up to its last ")".
+bool ReadState(const fs::path& folder, ProcessState& read) {
+  std::ifstream stat(folder / "stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t nameEnd = line.rfind(')');
+  int parent = 0, group = 0;
+  if (nameEnd == std::string::npos || std::sscanf(line.c_str() + nameEnd + 1, " %c %d %d", &read.state, &parent, &group) != 3)
+    return false;
+  read.group = group;
+  return true;
+}
+
+bool Runs(const ProcessState& process) { return process.state != 'Z' && process.state != 'X'; }
+
+}  // namespace
+
+bool ProcessGroupRuns(pid_t group) {
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    ProcessState process;
+    if (ReadState(entry.path(), process) && process.group == group && Runs(process)) return true;
+  }
+  return false;
+}
+
+std::vector<pid_t> ProcessesNaming(const std::string& text) {
+  std::vector<pid_t> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream commandLine(entry.path() / "cmdline");
+    const std::string arguments((std::istreambuf_iterator<char>(commandLine)), {});
+    ProcessState process;
+    if (arguments.find(text) != std::string::npos && ReadState(entry.path(), process) && Runs(process))
+      found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
+pid_t ProcessGroupOf(pid_t pid) {
+  ProcessState process;
+  return ReadState(fs::path("/proc") / std::to_string(pid), process) ? process.group : -1;
+}
+
+}  // namespace lumivex::test
