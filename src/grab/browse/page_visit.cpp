@@ -17,6 +17,9 @@ constexpr auto kQuietSpell = 500ms;
 // The longest wait for quiet after the load and after the scroll: a page that
 // polls or streams never goes quiet.
 constexpr auto kLongestQuietWait = 5s;
+// The longest wait for the load event: a page held up by a resource that never
+// comes is taken as it stands then.
+constexpr auto kLongestLoadWait = 15s;
 // Scrolled one window height at a time, a pause for lazy loaders at each, at
 // most this many steps.
 constexpr const char* kScrollThrough =
@@ -121,7 +124,8 @@ PageVisit VisitPage(BrowserSession& browser, const std::string& url, const Visit
   events.TakeQueuedEvents();
   visit.error = browser::NavigatePage(browser, visit.page, url, settings.deadline);
   if (visit.error.failed()) return visit;
-  events.TakeEventsUntil(settings.deadline, [&visit] { return visit.loaded; });
+  events.TakeEventsUntil(std::min(settings.deadline, Clock::now() + kLongestLoadWait),
+                         [&visit] { return visit.loaded; });
   if (visit.error.failed()) return visit;
   events.WaitForQuiet(settings.deadline);
   if (!settings.scroll || visit.error.failed()) return visit;
