@@ -148,8 +148,11 @@ void PlaceCopy(Run& run, RunBrowser& browser, CopyCommit& commit, bool whole, Ru
   AppendStatus(*run.controls, OfflineCheckLine(outcome.offline));
   // Stopped, timed out or failed resources stay on the network.
   if (run.record.failures() > 0) AppendStatus(*run.controls, IncompleteCopyLine(run.record.failures()));
-  if (run.options.checkInBrowser || run.options.rendered || run.options.browser) {
-    outcome.browserCheck = CheckCopyInBrowser(run, browser, run.pageAddress, outcome.mainPagePath);
+  // Asked for, or part of the browser steps; with these alone, a missing
+  // browser was told once already, by the discovery.
+  const bool asked = run.options.checkInBrowser || run.options.rendered;
+  if (asked || run.options.browser) {
+    outcome.browserCheck = CheckCopyInBrowser(run, browser, run.pageAddress, outcome.mainPagePath, asked);
   }
 }
 

@@ -51,9 +51,12 @@ std::string FileAddress(const Text& path) {
 }
 
 std::optional<CopyCheckFindings> CheckCopyInBrowser(Run& run, RunBrowser& browser, const Text& originalAddress,
-                                                    const Text& copyPath) {
+                                                    const Text& copyPath, bool sayNoBrowser) {
   browser::BrowserSession* const session = browser.Get();
-  if (session == nullptr) return Skipped(run, browser.error().message);
+  if (session == nullptr) {
+    if (!sayNoBrowser && browser.error().failure == browser::BrowserFailure::NotFound) return std::nullopt;
+    return Skipped(run, browser.error().message);
+  }
   PageObservation original;
   if (const browser::BrowserError error = Observe(*session, browser, originalAddress.str(), false, original);
       error.failed()) {
