@@ -33,12 +33,13 @@ bool Runs(const ProcessState& process) { return process.state != 'Z' && process.
 
 }  // namespace
 
-bool ProcessGroupRuns(pid_t group) {
+int RunningInGroup(pid_t group) {
+  int running = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
     ProcessState process;
-    if (ReadState(entry.path(), process) && process.group == group && Runs(process)) return true;
+    if (ReadState(entry.path(), process) && process.group == group && Runs(process)) ++running;
   }
-  return false;
+  return running;
 }
 
 std::vector<pid_t> ProcessesNaming(const std::string& text) {

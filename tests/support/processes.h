@@ -10,8 +10,8 @@
 
 namespace lumivex::test {
 
-// Whether a process of process group `group` still runs.
-bool ProcessGroupRuns(pid_t group);
+// How many processes of process group `group` still run.
+int RunningInGroup(pid_t group);
 
 // The running processes whose command line holds `text`.
 std::vector<pid_t> ProcessesNaming(const std::string& text);

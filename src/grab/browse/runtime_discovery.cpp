@@ -80,7 +80,8 @@ class RuntimeDiscoverer::Session {
     BrowserError error = browser::NavigatePage(*browser_, opened.page, std::string(run_.pageAddress.view()),
                                                Within(times_.load));
     if (!error.failed()) error = AwaitLoad(opened.page);
-    if (!error.failed()) error = AwaitQuiet();
+    // Scrolled at once: what the page starts after its load is waited for
+    // with what the scroll starts, in one wait for quiet.
     if (!error.failed()) {
       error = browser::EvaluateInPage(*browser_, opened.page, kScrollThrough, Within(times_.scroll)).error;
     }

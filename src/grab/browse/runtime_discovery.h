@@ -26,9 +26,9 @@ struct DiscoveryTimes {
 
 // Starts the browser when made (so that it starts while the static passes
 // run); Discover then loads `run.pageAddress` in it with the run's user
-// agent, headers and certificate rule, waits for its load event and for
-// quiet, scrolls through it in steps of one window so that lazy loaders fire,
-// waits for quiet again and answers every web address the page asked for (its
+// agent, headers and certificate rule, waits for its load event, scrolls
+// through it in steps of one window so that lazy loaders fire, waits for
+// quiet and answers every web address the page asked for (its
 // own document and the browser's own requests left out), in order, once
 // each. Nullopt when there is no browser or it could not start (one status
 // line says why); a page that did not finish loading answers what it asked

@@ -27,15 +27,38 @@ Json HeaderObject(const std::vector<std::string>& lines) {
   return headers;
 }
 
+namespace {
+
+// The blank page the browser started with, while nobody is attached to it:
+// its renderer is running already, where a new target would start one (a
+// second or so). Empty when there is none.
+std::string UnusedBlankPage(BrowserSession& browser, Deadline deadline) {
+  const Answer targets = browser.Call("Target.getTargets", Json::object(), deadline);
+  const auto infos = targets.result.find("targetInfos");
+  if (!targets.ok() || infos == targets.result.end() || !infos->is_array()) return "";
+  for (const Json& info : *infos) {
+    if (!info.is_object() || StringAt(info, "type") != "page" || StringAt(info, "url") != "about:blank") continue;
+    const auto attached = info.find("attached");
+    if (attached != info.end() && attached->is_boolean() && attached->get<bool>()) continue;
+    return StringAt(info, "targetId");
+  }
+  return "";
+}
+
+}  // namespace
+
 PageOpening OpenPage(BrowserSession& browser, const PageSettings& settings, Deadline deadline) {
   PageOpening opening;
-  // The size is the page's emulated one below: createTarget takes a size for new windows only.
-  const Answer created = browser.Call("Target.createTarget", {{"url", "about:blank"}}, deadline);
-  if (!created.ok()) {
-    opening.error = created.error;
-    return opening;
+  opening.page.targetId = UnusedBlankPage(browser, deadline);
+  if (opening.page.targetId.empty()) {
+    // The size is the page's emulated one below: createTarget takes a size for new windows only.
+    const Answer created = browser.Call("Target.createTarget", {{"url", "about:blank"}}, deadline);
+    if (!created.ok()) {
+      opening.error = created.error;
+      return opening;
+    }
+    opening.page.targetId = StringAt(created.result, "targetId");
   }
-  opening.page.targetId = StringAt(created.result, "targetId");
   const Answer attached =
       browser.Call("Target.attachToTarget", {{"targetId", opening.page.targetId}, {"flatten", true}}, deadline);
   if (!attached.ok()) {

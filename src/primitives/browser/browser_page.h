@@ -27,7 +27,8 @@ struct PageOpening {
   BrowserError error;
 };
 
-// Opens a blank page and attaches to it, with the Page, Network and Runtime
+// Opens a blank page (the one the browser started with while it is unused,
+// else a new one) and attaches to it, with the Page, Network and Runtime
 // events on, service workers bypassed (a page's worker would answer from its
 // own cache and hide requests) and the settings applied.
 PageOpening OpenPage(BrowserSession& browser, const PageSettings& settings, Deadline deadline);

@@ -22,7 +22,7 @@ namespace lumivex::browser {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ProcessGroupRuns;
+using test::RunningInGroup;
 using test::ScopedEnv;
 using test::TempDir;
 using test::TestServer;
@@ -182,7 +182,7 @@ TEST(BrowserSession, TheBrowserAndItsProfileAreGoneWithTheSession) {
   ASSERT_NE(browser, nullptr);
   const pid_t group = browser->pid();
   ASSERT_GT(group, 0);
-  EXPECT_TRUE(ProcessGroupRuns(group));
+  EXPECT_GT(RunningInGroup(group), 0);
   const std::string cmdline = "/proc/" + std::to_string(group) + "/cmdline";
   std::ifstream commandLine(cmdline);
   const std::string arguments((std::istreambuf_iterator<char>(commandLine)), {});
@@ -192,7 +192,7 @@ TEST(BrowserSession, TheBrowserAndItsProfileAreGoneWithTheSession) {
   EXPECT_TRUE(std::filesystem::exists(profile));
 
   browser.reset();
-  EXPECT_FALSE(ProcessGroupRuns(group));
+  EXPECT_EQ(RunningInGroup(group), 0);
   EXPECT_FALSE(std::filesystem::exists(profile));
 }
 
