@@ -14,9 +14,11 @@
 // - A canvas becomes an <img> of its picture, with its attributes and size.
 // - A <style> filled through the style sheet API (its text empty) gets its
 //   rules written out; the document's adopted style sheets join the head.
+// - A picture or source at a blob: address (made by code, gone with the
+//   page) is written as a data: address of the same bytes.
 // - Every charset declaration gives way to one <meta charset="utf-8">: the
 //   result is handed over as UTF-8.
-(() => {
+(async () => {
   const HTML_NS = 'http://www.w3.org/1999/xhtml';
   const VOID = new Set(['area', 'base', 'basefont', 'bgsound', 'br', 'col', 'embed', 'frame', 'hr', 'img',
                         'input', 'keygen', 'link', 'meta', 'param', 'source', 'track', 'wbr']);
@@ -26,6 +28,27 @@
   // Input types whose value is what the page shows or sends; a password is
   // the reader's secret and a file cannot be set from markup.
   const VALUE_LEFT_ALONE = new Set(['password', 'file']);
+
+  // The bytes behind every blob: address the document's elements name, as
+  // data: addresses, read before the walk (reading a blob waits).
+  const asDataAddress = (blob) => new Promise((done) => {
+    const reader = new FileReader();
+    reader.onload = () => done(reader.result);
+    reader.onerror = () => done(null);
+    reader.readAsDataURL(blob);
+  });
+  const blobData = new Map();
+  for (const element of document.querySelectorAll('[src^="blob:"], [poster^="blob:"], [href^="blob:"]')) {
+    for (const name of ['src', 'poster', 'href']) {
+      const value = element.getAttribute(name);
+      if (!value || !value.startsWith('blob:') || blobData.has(value)) continue;
+      try {
+        blobData.set(value, await asDataAddress(await (await fetch(value)).blob()));
+      } catch (e) {
+        blobData.set(value, null);  // revoked already: left as it is
+      }
+    }
+  }
 
   const escapeText = (text) => text.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;')
                                    .replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -77,6 +100,7 @@
       if (ADDRESS_ATTRIBUTES.has(key.toLowerCase()) && isScriptAddress(value)) {
         value = name === 'iframe' || name === 'frame' ? 'about:blank' : '#';
       }
+      if (blobData.get(value)) value = blobData.get(value);
       attributes.set(key, value);
     }
     if (name === 'input' && isHtml(element)) {

@@ -35,7 +35,10 @@ constexpr const char* kPage = R"page(<!DOCTYPE html>
 <svg viewBox="0 0 10 10"><script>var inSvg = 1;</script><a href="javascript:void(0)"><rect width="5" height="5"/></a></svg>
 <script type="application/json">{"data": "block"}</script>
 <p>a &amp; b &lt;c&gt;&nbsp;</p>
+<img id="made">
 <script>
+const made = new Blob(['<svg xmlns="http://www.w3.org/2000/svg"/>'], {type: 'image/svg+xml'});
+document.getElementById('made').src = URL.createObjectURL(made);
 document.getElementById('filled').sheet.insertRule('p { color: red }');
 document.getElementById('t').value = 'new "value"';
 document.getElementById('c').checked = false;
@@ -84,6 +87,9 @@ const std::vector<Kept> kCases = {
      {"<img id=\"cv\" width=\"40\" height=\"20\" class=\"pic\" src=\"data:image/png;base64,"}, {"<canvas", "fallback"}},
     {"a style filled through the style sheet API", {"<style id=\"filled\">p { color: red; }</style>"}, {}},
     {"text escaped as markup reads it back", {"<p>a &amp; b &lt;c&gt;&nbsp;</p>"}, {}},
+    {"a picture made by code as the bytes it holds",
+     {"<img id=\"made\" src=\"data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciLz4=\">"},
+     {"blob:"}},
 };
 
 TEST(PageSerialiser, KeepsTheDocumentAsItStandsWithoutItsCode) {
