@@ -70,8 +70,11 @@
       return '';  // another origin's rules cannot be read
     }
   };
+  // CSS as the text of a <style>: a "</style" in it (inside a string, where
+  // code may have put it) would end the element, and "\/" reads as "/" in CSS.
+  const styleText = (css) => css.replace(/<\/(style)/gi, '<\\/$1');
   const adoptedStyles = (owner) =>
-    Array.from(owner.adoptedStyleSheets || [], (sheet) => '<style>' + rulesText(sheet) + '</style>').join('');
+    Array.from(owner.adoptedStyleSheets || [], (sheet) => '<style>' + styleText(rulesText(sheet)) + '</style>').join('');
 
   // A link that only fetches code ahead (a module preload, a script preload
   // or prefetch): with the scripts gone it names nothing the copy runs.
@@ -170,8 +173,9 @@
     } else if (name === 'textarea' && isHtml(element)) {
       // A line break just after the start tag is dropped when read back.
       html += (element.value.startsWith('\n') ? '\n' : '') + escapeText(element.value);
-    } else if (name === 'style' && isHtml(element) && element.textContent.trim() === '' && element.sheet) {
-      html += rulesText(element.sheet);
+    } else if (name === 'style' && isHtml(element)) {
+      const filledByCode = element.textContent.trim() === '' && element.sheet;
+      html += styleText(filledByCode ? rulesText(element.sheet) : element.textContent);
     } else {
       html += childrenOf(element, isHtml(element) && RAW_TEXT.has(name));
     }

@@ -40,6 +40,7 @@ constexpr const char* kPage = R"page(<!DOCTYPE html>
 const made = new Blob(['<svg xmlns="http://www.w3.org/2000/svg"/>'], {type: 'image/svg+xml'});
 document.getElementById('made').src = URL.createObjectURL(made);
 document.getElementById('filled').sheet.insertRule('p { color: red }');
+document.getElementById('filled').sheet.insertRule('p::after { content: "</style><b>out</b>" }');
 document.getElementById('t').value = 'new "value"';
 document.getElementById('c').checked = false;
 document.getElementById('r').checked = true;
@@ -85,7 +86,9 @@ const std::vector<Kept> kCases = {
      {}},
     {"a canvas as an image of its pixels, with its attributes and size",
      {"<img id=\"cv\" width=\"40\" height=\"20\" class=\"pic\" src=\"data:image/png;base64,"}, {"<canvas", "fallback"}},
-    {"a style filled through the style sheet API", {"<style id=\"filled\">p { color: red; }</style>"}, {}},
+    {"a style filled through the style sheet API, a \"</style\" in it kept inside",
+     {"<style id=\"filled\">p::after { content: \"<\\/style><b>out</b>\"; }\np { color: red; }</style>"},
+     {"</style><b>out"}},
     {"text escaped as markup reads it back", {"<p>a &amp; b &lt;c&gt;&nbsp;</p>"}, {}},
     {"a picture made by code as the bytes it holds",
      {"<img id=\"made\" src=\"data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciLz4=\">"},
