@@ -59,7 +59,16 @@ constexpr const char* kUsage =
     "      --browser            静态下载之后在浏览器（LUMIVEX_BROWSER，默认 PATH 上的\n"
     "                           chromium）中打开原网页并滚动，补下它运行时请求的资源；\n"
     "                           副本中的脚本改从已保存的文件取得这些资源。找不到浏览器时\n"
-    "                           跳过这一步并说明原因\n"
+    "                           跳过这一步并说明原因。随后做浏览器检查（见 --check-in-browser）\n"
+    "      --rendered           保存浏览器显示的网页：在浏览器中运行网页的脚本并滚动\n"
+    "                           浏览后保存其文档（去掉脚本和事件属性，保留表单内容、\n"
+    "                           开放的 Shadow DOM 和画布的图像），再照常保存资源；\n"
+    "                           用于从磁盘打开时脚本无法运行的网页。随后做浏览器检查\n"
+    "      --check-in-browser   保存后做浏览器检查：在浏览器中先打开原网页，再断网打开\n"
+    "                           副本，报告副本比原网页多出的加载失败、联网请求和脚本错误\n"
+    "                           （“浏览器检查：加载失败 F 个，联网请求 N 个，脚本错误 E 个”）。\n"
+    "                           浏览器用 LUMIVEX_BROWSER 所指的程序，默认 chromium；\n"
+    "                           找不到浏览器时跳过并说明原因\n"
     "\n"
     "一批网页（-i）：\n"
     "  -i, --input-file 文件    逐行读取网页地址（- 为标准输入），复制到 -o 所指的文件夹\n"
@@ -84,7 +93,8 @@ constexpr const char* kUsage =
     "  0  网页和全部资源均已保存\n"
     "  1  网页未保存，或副本的文件无法写入（原有的副本保持不变）\n"
     "  2  命令行有误\n"
-    "  3  网页已保存，但至少有一个资源失败，或副本中有本地链接找不到文件\n"
+    "  3  网页已保存，但至少有一个资源失败，或副本中有本地链接找不到文件，\n"
+    "     或浏览器检查发现加载失败、联网请求或脚本错误\n"
     "  130、143  被 SIGINT（Ctrl+C）或 SIGTERM 停止：同一路径上已有副本时它保持不变，\n"
     "            否则副本含停止前已保存的文件，链接已改写；\n"
     "            再收到一次信号则立即结束，原有的副本保持不变\n";
@@ -206,6 +216,8 @@ void DeclareOptions(CLI::App& app, CliArgs& args) {
   app.add_flag("--update", args.options.update);
   app.add_option("--warc", args.warcFile);
   app.add_flag_callback("--browser", [&args] { args.options.browser = true; });
+  app.add_flag_callback("--rendered", [&args] { args.options.rendered = true; });
+  app.add_flag_callback("--check-in-browser", [&args] { args.options.checkInBrowser = true; });
 }
 
 // --help and --version are looked for before anything is checked, so that

@@ -10,8 +10,9 @@ inline constexpr int kExitPageNotSaved = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitResourceFailed = 3;
 
-// 1 when the page was not saved, else 3 when some resource was not saved or
-// the offline check found a local link without its file, else 0.
+// 1 when the page was not saved, else 3 when some resource was not saved,
+// the offline check found a local link without its file, or the browser
+// check found a failed load, a network request or a script error; else 0.
 int ExitStatusFor(const RunOutcome& outcome);
 
 }  // namespace lumivex::cli

@@ -2,6 +2,9 @@
 
 #include <unordered_set>
 
+#include "grab/browse/copy_check.h"
+#include "grab/browse/rendered_page.h"
+#include "grab/browse/run_browser.h"
 #include "grab/browse/runtime_discovery.h"
 #include "grab/commit/copy_commit.h"
 #include "grab/commit/final_path_controls.h"
@@ -144,7 +147,7 @@ bool CopyResources(Run& run, MainPage& page, const Text& siteRoot, CopyCommit& c
 // The staged copy moved into place and checked there, when it is whole and
 // the run was not cut short (a stop, its time) over an older copy; else the
 // older copy stays as it was and nothing of this run is kept.
-void PlaceCopy(Run& run, CopyCommit& commit, bool whole, RunOutcome& outcome) {
+void PlaceCopy(Run& run, RunBrowser& browser, CopyCommit& commit, bool whole, RunOutcome& outcome) {
   const CutOffReason cut = run.cutOff.Check();
   const bool cutShort = cut == CutOffReason::stopped || cut == CutOffReason::timedOut;
   if (whole && cutShort && commit.OlderCopyStands()) {
@@ -167,6 +170,12 @@ void PlaceCopy(Run& run, CopyCommit& commit, bool whole, RunOutcome& outcome) {
   AppendStatus(*run.controls, OfflineCheckLine(outcome.offline));
   // Stopped, timed out or failed resources stay on the network.
   if (run.record.failures() > 0) AppendStatus(*run.controls, IncompleteCopyLine(run.record.failures()));
+  // Asked for, or part of the browser steps; with these alone, a missing
+  // browser was told once already, by the discovery.
+  const bool asked = run.options.checkInBrowser || run.options.rendered;
+  if (asked || run.options.browser) {
+    outcome.browserCheck = CheckCopyInBrowser(run, browser, run.pageAddress, outcome.mainPagePath, asked);
+  }
 }
 
 // The list files are the record of the last run in the program's folder. The
@@ -242,6 +251,9 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   run.record.ReportChangesTo([&progress] { progress.Update(); });
   progress.Update();
   MainPage page = DownloadMainPage(run);
+  // Started when a browser step first needs it, ended with the run.
+  RunBrowser browser(run);
+  if (page.saved && options.rendered) UseRenderedPage(run, browser, page);
   outcome.mainPageSaved = page.saved;
   outcome.pageFailure = page.failure;
   if (page.saved) {
@@ -250,7 +262,7 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
     const bool written = CopyResources(run, page, job.siteRoot, commit, outcome);
     // The list files are part of what the run leaves: without them it is not done.
     const bool listed = WriteListFilesOfRun(run);
-    PlaceCopy(run, commit, written && listed, outcome);
+    PlaceCopy(run, browser, commit, written && listed, outcome);
   } else {
     run.record.RecordPageFailed(pageAddress, page.failure);
     WriteListFilesOfRun(run);

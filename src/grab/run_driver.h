@@ -2,8 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
+#include "grab/browse/copy_check_findings.h"
 #include "grab/offline_check.h"
 #include "grab/run/failed_reference.h"
 #include "grab/run/job_state.h"
@@ -26,6 +28,9 @@ struct RunOutcome {
   // Cut short (cutOff) with an older copy at its path: that copy was left as
   // it was and this run's work discarded; mainPageSaved is then false.
   bool olderCopyKept = false;
+  // What the copy did in the browser that the original did not; empty when
+  // the check was not asked for or could not be made.
+  std::optional<CopyCheckFindings> browserCheck;
 };
 
 // The body of a run: resets the job state on every run after the first, fixes

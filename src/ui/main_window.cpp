@@ -4,9 +4,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QCheckBox>
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -68,13 +68,15 @@ MainWindow::MainWindow(RunOptions options, QWidget* parent)
       controls_(BuildWindow(*this)),
       runControls_(BoxesOf(controls_)),
       openUrl_(OpenOnDesktop),
-      addressHistory_(WindowSettingsFile()) {
+      addressHistory_(WindowSettingsFile()),
+      renderedCopy_(WindowSettingsFile(), kRenderedCopyChoice) {
   options_.stopRequested = &stopRequested_;
   // The window shows the offline check's counts, never its lists.
   options_.listOfflineAddresses = false;
   CreateSavedCopyActions();
   CreateAddressCompleter();
   controls_.useBrowser->setChecked(ReadBrowserChoice(WindowSettingsFile()));
+  controls_.renderedCopy->setChecked(renderedCopy_.Chosen());
   ConnectHandlers();
   new FailureLineColours(controls_.status->document());
   CentreOnScreen();
@@ -123,6 +125,7 @@ void MainWindow::ConnectHandlers() {
   connect(controls_.paste, &QPushButton::clicked, this, &MainWindow::PasteAddress);
   connect(controls_.useBrowser, &QCheckBox::toggled, this,
           [](bool checked) { WriteBrowserChoice(WindowSettingsFile(), checked); });
+  connect(controls_.renderedCopy, &QCheckBox::toggled, this, [this](bool chosen) { renderedCopy_.Remember(chosen); });
   connect(controls_.openPage, &QPushButton::clicked, openPage_, &QAction::trigger);
   controls_.status->setContextMenuPolicy(Qt::CustomContextMenu);
   controls_.updateCopy->setChecked(RememberedUpdateChoice(WindowSettingsFile()));
@@ -309,6 +312,7 @@ void MainWindow::StartGrab() {
   DeriveSaveLocations(runControls_, job_);
   // Read here, on the window's thread: the worker reads the options it was started with.
   options_.browser = controls_.useBrowser->isChecked();
+  options_.rendered = controls_.renderedCopy->isChecked();
   controls_.pageAddress->setReadOnly(true);
   RememberAddress(ToQString(address));
   StartWorker();

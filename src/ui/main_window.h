@@ -16,6 +16,7 @@
 #include "grab/run_driver.h"
 #include "grab/run/run_options.h"
 #include "ui/address_history.h"
+#include "ui/window_choice.h"
 #include "ui/save_path_dialog.h"
 #include "ui/window_layout.h"
 #include "ui/window_run_controls.h"
@@ -131,6 +132,7 @@ class MainWindow : public QWidget {
 
   AddressHistory addressHistory_;
   QCompleter* addressCompleter_ = nullptr;
+  WindowChoice renderedCopy_;  // 保存渲染后的网页
 
   QMessageBox* endQuestion_ = nullptr;  // while kEndDuringRunQuestion is open
   bool closeWithoutAsking_ = false;

@@ -83,6 +83,7 @@ std::vector<std::pair<QWidget*, unsigned>> FollowRules(const WindowControls& c) 
       {c.dataPath, kWider | kDown},
       {c.updateCopy, kRight},
       {c.useBrowser, kRight | kDown},
+      {c.renderedCopy, kRight | kDown},
   };
 }
 
@@ -158,8 +159,9 @@ void SetUpWindowFrame(QWidget& window) {
 // type into.
 void SetTabOrder(const WindowControls& c) {
   c.recommendationPage->setFocusPolicy(Qt::ClickFocus);
-  QWidget* const order[] = {c.pageAddress, c.paste,  c.mainPagePath, c.browse,   c.dataPath,          c.useBrowser,
-                            c.updateCopy,  c.start,  c.status,       c.openPage, c.customProgramsLink};
+  QWidget* const order[] = {c.pageAddress, c.paste,      c.mainPagePath, c.browse,     c.dataPath,
+                            c.useBrowser,  c.renderedCopy, c.updateCopy,   c.start,      c.status,
+                            c.openPage,    c.customProgramsLink};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
@@ -209,12 +211,15 @@ WindowControls BuildWindow(QWidget& window) {
                                       QStringLiteral("……"));
   c.start = MakeControl<QPushButton>(window, "开始下载", QRect(487, 345, 80, 47),
                                      QStringLiteral("开始下载"));
-  c.dataPath = MakeEditBox(window, "数据保存地址", QRect(8, 370, 370, 20), QString(), kLightGrey);
-  c.dataPath->setReadOnly(true);
   // The data path is derived and read-only: it gives up the room at its right end.
-  c.useBrowser = MakeControl<QCheckBox>(window, "用浏览器补全", QRect(384, 371, 100, 18),
+  c.dataPath = MakeEditBox(window, "数据保存地址", QRect(8, 370, 236, 20), QString(), kLightGrey);
+  c.dataPath->setReadOnly(true);
+  c.useBrowser = MakeControl<QCheckBox>(window, "用浏览器补全", QRect(250, 371, 100, 18),
                                         QStringLiteral("用浏览器补全"));
   c.useBrowser->setToolTip(QStringLiteral("静态下载之后在浏览器中打开原网页，补下它运行时请求的资源"));
+  c.renderedCopy = MakeControl<QCheckBox>(window, "保存渲染后的网页", QRect(356, 370, 126, 20),
+                                          QStringLiteral("保存渲染后的网页"));
+  c.renderedCopy->setToolTip(QStringLiteral("在浏览器中运行网页的脚本后保存它显示的网页，并在浏览器中检查副本"));
 
   SetTabOrder(c);
   c.pageAddress->setFocus();

@@ -43,6 +43,7 @@ struct WindowControls {
   QPushButton* start = nullptr;              // 开始下载
   QLineEdit* dataPath = nullptr;             // 数据保存地址
   QCheckBox* useBrowser = nullptr;           // 用浏览器补全, beside the data path
+  QCheckBox* renderedCopy = nullptr;         // 保存渲染后的网页, beside the data path
   QProgressBar* progressBar = nullptr;       // 进度条, under the status box; hidden until a run starts
   QLabel* progressLabel = nullptr;           // 进度: "已完成 n / N 个文件，x MB"
   QPushButton* openPage = nullptr;           // 打开网页按钮, beside the progress; shown once a copy is saved
@@ -54,7 +55,7 @@ struct WindowControls {
 // of 576 × 400 inside the desktop's frame, which is also the smallest it can
 // be made) and creates the
 // controls as its children. Tab goes address → paste → main page path →
-// browse → data path → 用浏览器补全 → update → start → status → link and round again; the focus
+// browse → data path → 用浏览器补全 → 保存渲染后的网页 → update → start → status → link and round again; the focus
 // starts in the address box with its text selected, so typing replaces the
 // "http://" it starts with.
 WindowControls BuildWindow(QWidget& window);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
       {"update an earlier copy", {"--update", kUrl}, [](CliArgs& a) { a.options.update = true; }},
       {"archive the exchanges", {kUrl, "--warc", "run.warc.gz"}, [](CliArgs& a) { a.warcFile = "run.warc.gz"; }},
       {"a browser consulted", {kUrl, "--browser"}, [](CliArgs& a) { a.options.browser = true; }},
+      {"rendered copy", {"--rendered", kUrl}, [](CliArgs& a) { a.options.rendered = true; }},
+      {"browser check", {kUrl, "--check-in-browser"}, [](CliArgs& a) { a.options.checkInBrowser = true; }},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -91,6 +94,8 @@ TEST(ParseArgsTest, OptionsReachTheRunOptions) {
     EXPECT_EQ(got.options.update, expected.options.update);
     EXPECT_EQ(got.warcFile, expected.warcFile);
     EXPECT_EQ(got.options.browser, expected.options.browser);
+    EXPECT_EQ(got.options.rendered, expected.options.rendered);
+    EXPECT_EQ(got.options.checkInBrowser, expected.options.checkInBrowser);
     EXPECT_FALSE(got.showHelp || got.showVersion);
   }
 }
@@ -303,6 +308,9 @@ TEST(ExitStatusTest, FromTheRunOutcome) {
     int failures;
     int exitStatus;
     bool missingLocalLink = false;  // the offline check found a local link without its file
+    // What the browser check found: nothing when not made, else a finding of
+    // each kind in turn ('l' a failed load, 'r' a request, 'e' an error).
+    std::optional<std::string> browserFindings = std::nullopt;
   };
   const Case cases[] = {
       {"page and every resource saved", true, 0, 0},
@@ -314,6 +322,11 @@ TEST(ExitStatusTest, FromTheRunOutcome) {
       // A reference never fetched (a control byte in it) leaves a hole the log does not count.
       {"page saved, nothing failed, a local link missing", true, 0, 3, true},
       {"page saved, failures and a missing link", true, 2, 3, true},
+      {"browser check clean", true, 0, 0, false, ""},
+      {"browser check: a failed load", true, 0, 3, false, "l"},
+      {"browser check: a network request", true, 0, 3, false, "r"},
+      {"browser check: a script error", true, 0, 3, false, "e"},
+      {"browser check findings, page not saved", false, 1, 1, false, "lre"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -321,6 +334,15 @@ TEST(ExitStatusTest, FromTheRunOutcome) {
     outcome.mainPageSaved = row.mainPageSaved;
     outcome.failures = row.failures;
     if (row.missingLocalLink) outcome.offline.missing = {Text("indexdata/a.png")};
+    if (row.browserFindings) {
+      outcome.browserCheck.emplace();
+      for (const char kind : *row.browserFindings) {
+        auto& findings = kind == 'l'   ? outcome.browserCheck->failedLoads
+                         : kind == 'r' ? outcome.browserCheck->requests
+                                       : outcome.browserCheck->scriptErrors;
+        findings.push_back({"file:///copy/index.html", "x"});
+      }
+    }
     EXPECT_EQ(ExitStatusFor(outcome), row.exitStatus);
   }
 }

@@ -92,6 +92,7 @@ struct TestServer::Impl {
   mutable std::mutex mutex;  // guards routes, folders and requests
   std::map<std::string, Handler> routes;
   std::vector<std::pair<std::string, std::string>> folders;  // URL prefix, folder
+  std::vector<std::pair<std::string, Handler>> prefixes;      // URL prefix, handler
   std::vector<RecordedRequest> requests;
   std::size_t handling = 0;  // requests between arrival and answer
   std::size_t peakHandling = 0;
@@ -164,6 +165,9 @@ struct TestServer::Impl {
         best = &folder;
       }
     }
+    for (const auto& [prefix, handler] : prefixes) {
+      if (!best && request.path.rfind(prefix, 0) == 0) return handler;
+    }
     if (!best) return nullptr;
     return [folder = best->second, relative = request.path.substr(best->first.size())](
                const httplib::Request&, httplib::Response& response) { ServeFile(folder, relative, response); };
@@ -234,6 +238,14 @@ void TestServer::Respond(std::string route, Responder responder) {
 
 void TestServer::Redirect(std::string route, std::string location, int status) {
   Serve(std::move(route), Reply{status, "moved", "text/plain", {{"Location", std::move(location)}}});
+}
+
+void TestServer::RespondUnder(std::string urlPrefix, Responder responder) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->prefixes.emplace_back(std::move(urlPrefix), [responder = std::move(responder)](
+                                                         const httplib::Request& request, httplib::Response& response) {
+    Answer(response, responder(Describe(request)));
+  });
 }
 
 void TestServer::ServeFolder(std::string urlPrefix, std::string folder) {

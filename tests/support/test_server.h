@@ -81,6 +81,8 @@ class TestServer {
   // Files under `folder`, by the decoded path after `urlPrefix`; the content
   // type follows the file extension; ".." never leaves the folder.
   void ServeFolder(std::string urlPrefix, std::string folder);
+  // Every path under `urlPrefix` that no route or folder answers, by `responder`.
+  void RespondUnder(std::string urlPrefix, Responder responder);
 
   // Failure knobs. Stall: read the request, answer nothing until the server
   // stops (it holds one of the server's eight or more worker threads).

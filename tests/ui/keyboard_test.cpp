@@ -59,8 +59,9 @@ void KeyboardTest::tabWalksTheControlsInOrder_data() {
   QTest::addColumn<QStringList>("visited");
 
   // Every box is on the way, the read-only data path too.
-  const QStringList forward = {"粘贴",     "主页面保存地址", "主页面保存地址按钮", "数据保存地址", "用浏览器补全", "更新已有副本",
-                               "开始下载", "运行状态",       "超级链接框1",        "网页地址"};
+  const QStringList forward = {"粘贴",         "主页面保存地址",   "主页面保存地址按钮", "数据保存地址",
+                               "用浏览器补全", "保存渲染后的网页", "更新已有副本",       "开始下载",
+                               "运行状态",     "超级链接框1",      "网页地址"};
   QStringList backward(forward.rbegin() + 1, forward.rend());
   backward << "网页地址";
   QTest::newRow("Tab, round to the address again") << int(Qt::Key_Tab) << forward;

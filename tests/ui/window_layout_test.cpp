@@ -106,8 +106,10 @@ void WindowLayoutTest::controlsInPlace_data() {
   QTest::newRow("主页面保存地址") << "主页面保存地址" << "" << QRect(8, 345, 472, 20) << QString() << true;
   QTest::newRow("主页面保存地址按钮") << "主页面保存地址按钮" << "" << QRect(448, 346, 32, 20) << "……" << true;
   QTest::newRow("开始下载") << "开始下载" << "" << QRect(487, 345, 80, 47) << "开始下载" << true;
-  QTest::newRow("数据保存地址") << "数据保存地址" << "" << QRect(8, 370, 370, 20) << QString() << true;
-  QTest::newRow("用浏览器补全") << "用浏览器补全" << "" << QRect(384, 371, 100, 18) << "用浏览器补全" << true;
+  QTest::newRow("数据保存地址") << "数据保存地址" << "" << QRect(8, 370, 236, 20) << QString() << true;
+  QTest::newRow("用浏览器补全") << "用浏览器补全" << "" << QRect(250, 371, 100, 18) << "用浏览器补全" << true;
+  QTest::newRow("保存渲染后的网页") << "保存渲染后的网页" << "" << QRect(356, 370, 126, 20) << "保存渲染后的网页"
+                                    << true;
   QTest::newRow("更新已有副本") << "更新已有副本" << "分组框1" << QRect(452, 0, 100, 16) << "更新已有副本" << true;
 }
 

@@ -74,6 +74,14 @@ struct RunOptions {
   // the batch's one data folder, named and fetched once across the batch.
   // Null: a run of its own, with a data folder of its own.
   SharedFiles* sharedFiles = nullptr;
+  // The page saved is the browser's document once its scripts ran and it was
+  // scrolled through (scripts and handlers left out), not the fetched bytes;
+  // the copy is then checked in the browser too.
+  bool rendered = false;
+  // After the commit, the original and the copy opened in the browser, and
+  // what the copy does that the original did not reported (also with
+  // `browser` and `rendered`).
+  bool checkInBrowser = false;
 };
 
 }  // namespace lumivex

@@ -102,6 +102,20 @@ inline constexpr const char* kOfflineCheckNetwork = " 个，网络资源 ";
 inline constexpr const char* kOfflineCheckLinks = " 个，外部链接 ";
 inline constexpr const char* kCount = " 个";
 
+// The rendered copy: one line when the page saved is the browser's document,
+// and why it is the fetched one after all: "未能保存浏览器显示的网页，保存的是下载的网页：<reason>".
+inline constexpr const char* kRenderedCopy = "保存的是浏览器显示的网页（已运行脚本）";
+inline constexpr const char* kRenderedCopyFailed = "未能保存浏览器显示的网页，保存的是下载的网页：";
+// "浏览器检查：加载失败 F 个，联网请求 N 个，脚本错误 E 个", each finding then
+// listed as a failure with one of the reasons below; "浏览器检查已跳过：<reason>".
+inline constexpr const char* kBrowserCheckFailedLoads = "浏览器检查：加载失败 ";
+inline constexpr const char* kBrowserCheckRequests = " 个，联网请求 ";
+inline constexpr const char* kBrowserCheckErrors = " 个，脚本错误 ";
+inline constexpr const char* kBrowserCheckSkipped = "浏览器检查已跳过：";
+inline constexpr const char* kBrowserLoadFailed = "加载失败";
+inline constexpr const char* kBrowserNetworkRequest = "联网请求";
+inline constexpr const char* kBrowserScriptError = "脚本错误";
+
 // "共保存 N 个文件，失败 M 个；主页面：<path>", "主页面未保存：<reason>", and
 // "已停止：" before either after a stop.
 inline constexpr const char* kSummarySaved = "共保存 ";

@@ -1,0 +1,140 @@
+#include "grab/browse/page_visit.h"
+
+#include <algorithm>
+#include <set>
+
+namespace lumivex {
+namespace {
+
+using browser::BrowserSession;
+using browser::Clock;
+using browser::Deadline;
+using browser::Event;
+using namespace std::chrono_literals;
+
+// Quiet: no request of the page in flight for this long.
+constexpr auto kQuietSpell = 500ms;
+// The longest wait for quiet after the load and after the scroll: a page that
+// polls or streams never goes quiet.
+constexpr auto kLongestQuietWait = 5s;
+// The longest wait for the load event: a page held up by a resource that never
+// comes is taken as it stands then.
+constexpr auto kLongestLoadWait = 15s;
+// Scrolled one window height at a time, a pause for lazy loaders at each, at
+// most this many steps.
+constexpr const char* kScrollThrough =
+    "(async () => {"
+    "  const pause = () => new Promise((done) => setTimeout(done, 100));"
+    "  const step = Math.max(window.innerHeight, 100);"
+    "  const end = () => Math.max(document.documentElement.scrollHeight, document.body ? document.body.scrollHeight : 0);"
+    "  for (let y = step, steps = 0; y < end() && steps < 50; y += step, ++steps) {"
+    "    window.scrollTo(0, y); await pause();"
+    "  }"
+    "  window.scrollTo(0, 0); await pause();"
+    "})()";
+
+// The page's requests still in flight, read from its events.
+class Traffic {
+ public:
+  void Take(const Event& event) {
+    const std::string id = event.params.value("requestId", std::string());
+    if (event.method == "Network.requestWillBeSent") {
+      inFlight_.insert(id);
+      lastChange_ = Clock::now();
+    } else if (event.method == "Network.loadingFinished" || event.method == "Network.loadingFailed") {
+      inFlight_.erase(id);
+      lastChange_ = Clock::now();
+    }
+  }
+  bool Quiet() const { return inFlight_.empty() && Clock::now() - lastChange_ >= kQuietSpell; }
+
+ private:
+  std::set<std::string> inFlight_;
+  Clock::time_point lastChange_ = Clock::now();
+};
+
+class Visit {
+ public:
+  Visit(BrowserSession& browser, PageObservation& observation, PageVisit& visit)
+      : browser_(browser), observation_(observation), visit_(visit) {}
+
+  // Takes the events that came so far, and waits for more until `until`
+  // or until `done` holds.
+  template <typename Done>
+  void TakeEventsUntil(Deadline until, Done done) {
+    while (!done()) {
+      const Deadline slice = std::min(until, Clock::now() + 100ms);
+      browser::BrowserError why;
+      std::optional<Event> event = browser_.NextEvent(slice, &why);
+      if (event) {
+        Take(*event);
+        continue;
+      }
+      if (why.failure != browser::BrowserFailure::TimedOut) {
+        visit_.error = why;
+        return;
+      }
+      if (Clock::now() >= until) return;
+    }
+  }
+
+  void TakeQueuedEvents() {
+    for (const Event& event : browser_.TakeEvents()) Take(event);
+  }
+
+  void WaitForQuiet(Deadline deadline) {
+    TakeEventsUntil(std::min(deadline, Clock::now() + kLongestQuietWait), [this] { return traffic_.Quiet(); });
+  }
+
+ private:
+  void Take(const Event& event) {
+    if (event.sessionId != visit_.page.sessionId) return;
+    if (event.method == "Page.loadEventFired") visit_.loaded = true;
+    traffic_.Take(event);
+    observation_.Take(event.method, event.params);
+  }
+
+  BrowserSession& browser_;
+  PageObservation& observation_;
+  PageVisit& visit_;
+  Traffic traffic_;
+};
+
+browser::BrowserError RefuseNetwork(BrowserSession& browser, const browser::BrowserPage& page, Deadline deadline) {
+  const browser::Json patterns = {"http://*", "https://*", "ws://*", "wss://*"};
+  return browser.Call("Network.setBlockedURLs", {{"urls", patterns}}, deadline, page.sessionId).error;
+}
+
+}  // namespace
+
+PageVisit VisitPage(BrowserSession& browser, const std::string& url, const VisitSettings& settings,
+                    PageObservation& observation) {
+  PageVisit visit;
+  const browser::PageOpening opening = browser::OpenPage(browser, settings.page, settings.deadline);
+  visit.page = opening.page;
+  visit.error = opening.error;
+  if (visit.error.failed()) return visit;
+  // Script errors the browser logs rather than throws (a refused module, a
+  // blocked frame) come as log entries.
+  visit.error = browser.Call("Log.enable", browser::Json::object(), settings.deadline, visit.page.sessionId).error;
+  if (!visit.error.failed() && settings.refuseNetwork) visit.error = RefuseNetwork(browser, visit.page, settings.deadline);
+  if (visit.error.failed()) return visit;
+
+  Visit events(browser, observation, visit);
+  events.TakeQueuedEvents();
+  visit.error = browser::NavigatePage(browser, visit.page, url, settings.deadline);
+  if (visit.error.failed()) return visit;
+  events.TakeEventsUntil(std::min(settings.deadline, Clock::now() + kLongestLoadWait),
+                         [&visit] { return visit.loaded; });
+  if (visit.error.failed()) return visit;
+  events.WaitForQuiet(settings.deadline);
+  if (!settings.scroll || visit.error.failed()) return visit;
+  const browser::Answer scrolled = browser::EvaluateInPage(browser, visit.page, kScrollThrough, settings.deadline);
+  // A page whose scrolling failed is still taken as it stands.
+  if (scrolled.error.failure == browser::BrowserFailure::Gone) visit.error = scrolled.error;
+  events.TakeQueuedEvents();
+  if (!visit.error.failed()) events.WaitForQuiet(settings.deadline);
+  return visit;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,35 @@
+// One page opened in the run's browser the way a reader opens it: loaded,
+// left to go quiet, scrolled through so that what loads on sight loads, and
+// left to go quiet again. Every step is bounded: a page that never goes quiet
+// is cut at its deadline and taken as it stands.
+#pragma once
+
+#include <string>
+
+#include "grab/browse/page_observation.h"
+#include "primitives/browser/browser_page.h"
+#include "primitives/browser/browser_session.h"
+
+namespace lumivex {
+
+struct VisitSettings {
+  browser::PageSettings page;
+  browser::Deadline deadline;  // the whole visit's, the load's included
+  bool scroll = true;
+  // Every request to the network is refused (a copy opened from disk must
+  // not reach out); the refused requests are still observed.
+  bool refuseNetwork = false;
+};
+
+struct PageVisit {
+  browser::BrowserPage page;  // open until the caller closes it
+  browser::BrowserError error;
+  bool loaded = false;  // the load event came before the deadline
+};
+
+// Opens `url` in a new page of `browser` and feeds every event of that page
+// to `observation`.
+PageVisit VisitPage(browser::BrowserSession& browser, const std::string& url, const VisitSettings& settings,
+                    PageObservation& observation);
+
+}  // namespace lumivex
