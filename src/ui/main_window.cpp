@@ -35,9 +35,7 @@
 #include "ui/failure_lines.h"
 #include "ui/message_box.h"
 #include "ui/status_log_file.h"
-#include "ui/browser_choice.h"
 #include "ui/text_conversion.h"
-#include "ui/update_choice.h"
 
 namespace lumivex::ui {
 namespace {
@@ -68,15 +66,15 @@ MainWindow::MainWindow(RunOptions options, QWidget* parent)
       controls_(BuildWindow(*this)),
       runControls_(BoxesOf(controls_)),
       openUrl_(OpenOnDesktop),
-      addressHistory_(WindowSettingsFile()),
-      renderedCopy_(WindowSettingsFile(), kRenderedCopyChoice) {
+      addressHistory_(WindowSettingsFile()) {
   options_.stopRequested = &stopRequested_;
   // The window shows the offline check's counts, never its lists.
   options_.listOfflineAddresses = false;
   CreateSavedCopyActions();
   CreateAddressCompleter();
-  controls_.useBrowser->setChecked(ReadBrowserChoice(WindowSettingsFile()));
-  controls_.renderedCopy->setChecked(renderedCopy_.Chosen());
+  KeepChoiceOf(*controls_.useBrowser, WindowSettingsFile(), kBrowserChoice);
+  KeepChoiceOf(*controls_.renderedCopy, WindowSettingsFile(), kRenderedCopyChoice);
+  KeepChoiceOf(*controls_.updateCopy, WindowSettingsFile(), kUpdateChoice);
   ConnectHandlers();
   new FailureLineColours(controls_.status->document());
   CentreOnScreen();
@@ -123,14 +121,8 @@ void MainWindow::ConnectHandlers() {
   controls_.dataPath->installEventFilter(this);
   controls_.customProgramsLink->installEventFilter(this);
   connect(controls_.paste, &QPushButton::clicked, this, &MainWindow::PasteAddress);
-  connect(controls_.useBrowser, &QCheckBox::toggled, this,
-          [](bool checked) { WriteBrowserChoice(WindowSettingsFile(), checked); });
-  connect(controls_.renderedCopy, &QCheckBox::toggled, this, [this](bool chosen) { renderedCopy_.Remember(chosen); });
   connect(controls_.openPage, &QPushButton::clicked, openPage_, &QAction::trigger);
   controls_.status->setContextMenuPolicy(Qt::CustomContextMenu);
-  controls_.updateCopy->setChecked(RememberedUpdateChoice(WindowSettingsFile()));
-  connect(controls_.updateCopy, &QCheckBox::toggled, this,
-          [](bool update) { RememberUpdateChoice(WindowSettingsFile(), update); });
   connect(controls_.status, &QWidget::customContextMenuRequested, this, &MainWindow::ShowStatusMenu);
   connect(controls_.browse, &QPushButton::clicked, this, &MainWindow::BrowseMainPagePath);
   connect(controls_.status, &QPlainTextEdit::textChanged, this, &MainWindow::MoveStatusCaretToEnd);

@@ -132,7 +132,6 @@ class MainWindow : public QWidget {
 
   AddressHistory addressHistory_;
   QCompleter* addressCompleter_ = nullptr;
-  WindowChoice renderedCopy_;  // 保存渲染后的网页
 
   QMessageBox* endQuestion_ = nullptr;  // while kEndDuringRunQuestion is open
   bool closeWithoutAsking_ = false;

@@ -17,4 +17,10 @@ void WindowChoice::Remember(bool chosen) {
   settings.sync();
 }
 
+void KeepChoiceOf(QCheckBox& box, const QString& settingsFile, const QString& key) {
+  box.setChecked(WindowChoice(settingsFile, key).Chosen());
+  QObject::connect(&box, &QCheckBox::toggled, &box,
+                   [settingsFile, key](bool chosen) { WindowChoice(settingsFile, key).Remember(chosen); });
+}
+
 }  // namespace lumivex::ui

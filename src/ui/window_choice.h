@@ -2,11 +2,14 @@
 // window's settings file, beside the address history.
 #pragma once
 
+#include <QCheckBox>
 #include <QString>
 
 namespace lumivex::ui {
 
-// The key of the rendered-copy choice (保存渲染后的网页).
+// The keys of the window's choices: 用浏览器补全, 更新已有副本, 保存渲染后的网页.
+inline const QString kBrowserChoice = QStringLiteral("run/browser");
+inline const QString kUpdateChoice = QStringLiteral("run/updateCopy");
 inline const QString kRenderedCopyChoice = QStringLiteral("choices/renderedCopy");
 
 class WindowChoice {
@@ -24,5 +27,8 @@ class WindowChoice {
   QString key_;
   bool chosen_ = false;
 };
+
+// `box` shows the choice kept under `key` and keeps every change of it.
+void KeepChoiceOf(QCheckBox& box, const QString& settingsFile, const QString& key);
 
 }  // namespace lumivex::ui
