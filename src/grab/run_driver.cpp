@@ -113,17 +113,19 @@ bool WriteValidators(const Run& run) {
 // under the staging folder. False when a file of the copy could not be written
 // there (a full disk): the copy is then not whole. A data folder that cannot
 // be replaced fails its resources on purpose, and the page is kept.
-bool CopyResources(Run& run, MainPage& page, const Text& siteRoot, CopyCommit& commit, RunOutcome& outcome) {
+bool CopyResources(Run& run, RunBrowser& browser, MainPage& page, const Text& siteRoot, CopyCommit& commit,
+                   RunOutcome& outcome) {
   SavedDocument document = CollectPage(run, page, siteRoot);
   // A data folder that cannot be replaced (a file or a symbolic link in its
   // place) is given as it is: nothing is fetched and each resource fails.
   if (!commit.DataFolderReplaceable()) run.saveTo = FinalLocations(outcome.mainPagePath, run.options);
   // With a browser, what the page asks for while it runs is fetched after the
-  // passes; the browser starts now, while they run.
+  // passes; the run's browser starts now, while they run, and stays for the
+  // copy's check.
   std::optional<RuntimeDiscoverer> discoverer;
   RuntimeDiscovery discover;
   if (run.options.browser) {
-    discoverer.emplace(run);
+    discoverer.emplace(run, browser);
     discover = [&discoverer] { return discoverer->Discover(); };
   }
   DownloadResources(run, document, discover);
@@ -259,7 +261,7 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   if (page.saved) {
     run.record.RecordPageSaved(page.bytes.size());
     run.record.Changed();
-    const bool written = CopyResources(run, page, job.siteRoot, commit, outcome);
+    const bool written = CopyResources(run, browser, page, job.siteRoot, commit, outcome);
     // The list files are part of what the run leaves: without them it is not done.
     const bool listed = WriteListFilesOfRun(run);
     PlaceCopy(run, browser, commit, written && listed, outcome);

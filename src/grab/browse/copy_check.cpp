@@ -57,9 +57,12 @@ std::optional<CopyCheckFindings> CheckCopyInBrowser(Run& run, RunBrowser& browse
     if (!sayNoBrowser && browser.error().failure == browser::BrowserFailure::NotFound) return std::nullopt;
     return Skipped(run, browser.error().message);
   }
+  // The original as the runtime discovery saw it, else visited now.
   PageObservation original;
-  if (const browser::BrowserError error = Observe(*session, browser, originalAddress.str(), false, original);
-      error.failed()) {
+  if (const PageObservation* seen = browser.Original()) {
+    original = *seen;
+  } else if (const browser::BrowserError error = Observe(*session, browser, originalAddress.str(), false, original);
+             error.failed()) {
     return Skipped(run, error.message);
   }
   PageObservation copy;

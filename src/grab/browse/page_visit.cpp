@@ -55,8 +55,8 @@ class Traffic {
 
 class Visit {
  public:
-  Visit(BrowserSession& browser, PageObservation& observation, PageVisit& visit)
-      : browser_(browser), observation_(observation), visit_(visit) {}
+  Visit(BrowserSession& browser, PageObservation& observation, const PageEventListener& alsoTell, PageVisit& visit)
+      : browser_(browser), observation_(observation), alsoTell_(alsoTell), visit_(visit) {}
 
   // Takes the events that came so far, and waits for more until `until`
   // or until `done` holds.
@@ -92,10 +92,12 @@ class Visit {
     if (event.method == "Page.loadEventFired") visit_.loaded = true;
     traffic_.Take(event);
     observation_.Take(event.method, event.params);
+    if (alsoTell_) alsoTell_(event);
   }
 
   BrowserSession& browser_;
   PageObservation& observation_;
+  const PageEventListener& alsoTell_;
   PageVisit& visit_;
   Traffic traffic_;
 };
@@ -108,7 +110,7 @@ browser::BrowserError RefuseNetwork(BrowserSession& browser, const browser::Brow
 }  // namespace
 
 PageVisit VisitPage(BrowserSession& browser, const std::string& url, const VisitSettings& settings,
-                    PageObservation& observation) {
+                    PageObservation& observation, const PageEventListener& alsoTell) {
   PageVisit visit;
   const browser::PageOpening opening = browser::OpenPage(browser, settings.page, settings.deadline);
   visit.page = opening.page;
@@ -120,7 +122,7 @@ PageVisit VisitPage(BrowserSession& browser, const std::string& url, const Visit
   if (!visit.error.failed() && settings.refuseNetwork) visit.error = RefuseNetwork(browser, visit.page, settings.deadline);
   if (visit.error.failed()) return visit;
 
-  Visit events(browser, observation, visit);
+  Visit events(browser, observation, alsoTell, visit);
   events.TakeQueuedEvents();
   visit.error = browser::NavigatePage(browser, visit.page, url, settings.deadline);
   if (visit.error.failed()) return visit;

@@ -4,6 +4,7 @@
 // is cut at its deadline and taken as it stands.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "grab/browse/page_observation.h"
@@ -27,9 +28,12 @@ struct PageVisit {
   bool loaded = false;  // the load event came before the deadline
 };
 
+// Every event of the visited page, for a caller that reads more of them.
+using PageEventListener = std::function<void(const browser::Event&)>;
+
 // Opens `url` in a new page of `browser` and feeds every event of that page
-// to `observation`.
+// to `observation` (and to `alsoTell`, when given).
 PageVisit VisitPage(browser::BrowserSession& browser, const std::string& url, const VisitSettings& settings,
-                    PageObservation& observation);
+                    PageObservation& observation, const PageEventListener& alsoTell = {});
 
 }  // namespace lumivex

@@ -4,8 +4,6 @@
 // seen. The browser only observes; the engine fetches what it reports.
 #pragma once
 
-#include <chrono>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,39 +12,27 @@
 
 namespace lumivex {
 
-// How long each browser step may take; each is cut shorter by the run's own
-// time, and a stop ends it at once.
-struct DiscoveryTimes {
-  std::chrono::milliseconds start{15000};   // the browser's first answer
-  std::chrono::milliseconds load{15000};    // until the page's load event
-  std::chrono::milliseconds quiet{500};     // without a request started or ended: the page is quiet
-  std::chrono::milliseconds settle{3000};   // the most one wait for quiet takes
-  std::chrono::milliseconds scroll{10000};  // scrolling through the page
-};
+class RunBrowser;
 
-// Starts the browser when made (so that it starts while the static passes
-// run); Discover then loads `run.pageAddress` in it with the run's user
-// agent, headers and certificate rule, waits for its load event, scrolls
-// through it in steps of one window so that lazy loaders fire, waits for
-// quiet and answers every web address the page asked for (its
-// own document and the browser's own requests left out), in order, once
-// each. Nullopt when there is no browser or it could not start (one status
-// line says why); a page that did not finish loading answers what it asked
-// for until then, with one status line.
+// Starts the run's browser when made (so that it starts while the static
+// passes run); Discover then visits `run.pageAddress` in it as a reader would
+// (VisitPage: loaded, left to go quiet, scrolled through so that lazy loaders
+// fire, left to go quiet again, every step bounded) and answers every web
+// address the page asked for (its own document and the browser's own requests
+// left out), in order, once each. What the page did is kept in the run's
+// browser for the copy's check, which then need not load the original again.
+// Nullopt when there is no browser or it could not start (one status line
+// says why); a page that did not finish loading answers what it asked for
+// until then, with one status line.
 class RuntimeDiscoverer {
  public:
-  explicit RuntimeDiscoverer(Run& run, DiscoveryTimes times = {});
-  ~RuntimeDiscoverer();
-  RuntimeDiscoverer(const RuntimeDiscoverer&) = delete;
-  RuntimeDiscoverer& operator=(const RuntimeDiscoverer&) = delete;
+  RuntimeDiscoverer(Run& run, RunBrowser& browser);
 
   std::optional<std::vector<RuntimeRequest>> Discover();
 
  private:
-  class Session;
   Run& run_;
-  DiscoveryTimes times_;
-  std::unique_ptr<Session> session_;
+  RunBrowser& browser_;
 };
 
 }  // namespace lumivex
