@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "primitives/browser/browser_location.h"
+#include "primitives/browser/browser_work_folder.h"
 
 namespace lumivex::browser {
 namespace {
@@ -23,13 +24,6 @@ namespace fs = std::filesystem;
 std::string TemporaryRoot() {
   const char* tmp = std::getenv("TMPDIR");
   return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-}
-
-// A fresh folder only we can enter, or "" when none could be made.
-std::string MakeWorkFolder() {
-  std::string pattern = TemporaryRoot() + "/lumivex-browser-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return "";
-  return pattern;
 }
 
 void CloseIfOpen(int& fd) {
@@ -139,7 +133,11 @@ std::unique_ptr<BrowserProcess> BrowserProcess::Start(const LaunchSettings& sett
     program = location.path;
   }
   std::unique_ptr<BrowserProcess> process(new BrowserProcess());
-  process->workFolder_ = MakeWorkFolder();
+  // Folders of browsers whose program was killed (SIGKILL leaves no time to
+  // remove them) go before a new one is made.
+  RemoveAbandonedWorkFolders(TemporaryRoot());
+  process->work_ = std::make_unique<BrowserWorkFolder>(TemporaryRoot());
+  process->workFolder_ = process->work_->path();
   if (process->workFolder_.empty()) {
     error = {BrowserFailure::CannotStart, std::string("cannot make a temporary folder: ") + std::strerror(errno)};
     return nullptr;
@@ -198,9 +196,7 @@ std::unique_ptr<BrowserProcess> BrowserProcess::Start(const LaunchSettings& sett
 }
 
 BrowserProcess::~BrowserProcess() {
-  Kill();
-  std::error_code ignored;
-  if (!workFolder_.empty()) fs::remove_all(workFolder_, ignored);
+  Kill();  // before its folder goes (with `work_`)
 }
 
 void BrowserProcess::Kill() {

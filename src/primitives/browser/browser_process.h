@@ -4,7 +4,8 @@
 // network listener. The child asks the kernel to kill it when the thread that
 // started it ends (PR_SET_PDEATHSIG), so it never outlives the program, not
 // even one killed with SIGKILL. The destructor kills the whole group and
-// removes the profile.
+// removes the profile; the folder of a program killed before it could is
+// removed by the next start (browser_work_folder.h).
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "primitives/browser/browser_failure.h"
+#include "primitives/browser/browser_work_folder.h"
 
 namespace lumivex::browser {
 
@@ -48,7 +50,8 @@ class BrowserProcess {
   pid_t pid_ = -1;
   int commandFd_ = -1;
   int answerFd_ = -1;
-  std::string workFolder_;     // removed at the end: profile, home, log
+  std::unique_ptr<BrowserWorkFolder> work_;  // removed at the end: profile, home, log
+  std::string workFolder_;
   std::string profileFolder_;
   std::string logPath_;
 };
