@@ -247,6 +247,7 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   run.saveTo = commit.StagedLocations();
   // Read once the path is ours: no other run can replace the earlier copy now.
   if (options.update) run.validators.ReadEarlier(DataPath(locations), pageAddress);
+  if (options.sharedFiles != nullptr) run.validators.StoreNone();
 
   ProgressReport progress(controls, run.record, run.session, options.progressInterval);
   run.session.SetProgressListener([&progress] { progress.Update(); });

@@ -133,6 +133,31 @@ TEST(BatchCopy, SharedFilesAreFetchedOnceAndEveryCopyOpensFromDisk) {
   }
 }
 
+// A server that sends validators: every page of the batch is copied, and the
+// shared data folder holds no validators or as-fetched copies of one page,
+// which would stand in the way of the next page's files being merged in.
+TEST(BatchCopy, PagesOfAServerThatSendsValidatorsAreAllCopied) {
+  ScopedHome home;
+  TempDir dir;
+  TestServer server;
+  const HeaderList validators = {{"ETag", "\"v1\""}, {"Last-Modified", "Sat, 12 Dec 2026 10:00:00 GMT"}};
+  server.Serve("/css/site.css", Reply{200, "body { background: url(../img/bg.png); }\n", "text/css", validators});
+  server.Serve("/img/bg.png", Reply{200, "bg-bytes", "image/png", validators});
+  std::string list;
+  for (int page = 1; page <= 3; ++page) {
+    server.Serve(PagePath(page), "<link rel=\"stylesheet\" href=\"../css/site.css\"><p>" + std::to_string(page));
+    list += server.Url(PagePath(page)) + "\n";
+  }
+  const std::string out = dir.File("out");
+
+  const ProgramRun run = RunList(dir, list, {"-o", out + "/"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("批量完成：网页 3 个，已复制 3 个，不完整 0 个，失败 0 个"), std::string::npos) << run.out;
+  EXPECT_EQ(PagesIn(out).size(), 3u);
+  const std::vector<std::string> data = FolderEntries(out + "/data");
+  EXPECT_EQ(data.size(), 2u) << "the stylesheet and its background, nothing else";
+}
+
 // Bad lines and comments, and the exit status of the batch: the worst of its
 // pages' (a page saved with a failed resource 3, a page not saved or a bad
 // line 1).

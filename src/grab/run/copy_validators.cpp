@@ -170,7 +170,7 @@ bool CopyValidators::KeepEarlier(const std::string& key, const Text& folder, Fet
 
 void CopyValidators::RecordSaved(const Text& address, const FetchedFile& fetched, const Text& dataPath,
                                  const Text& path) {
-  if (fetched.etag.empty() && fetched.lastModified.empty()) return;
+  if (!storing_ || (fetched.etag.empty() && fetched.lastModified.empty())) return;
   const Text name = Text::FromBytesUpToZero(path.view().substr(dataPath.view().size()));
   const Text asFetched = ConcatText(dataPath, kAsFetchedFolder);
   ::mkdir(asFetched.c_str(), 0755);

@@ -60,6 +60,9 @@ class CopyValidators {
   void RecordSaved(const Text& address, const FetchedFile& fetched, const Text& dataPath, const Text& path);
   // Files kept from the earlier copy so far.
   std::size_t unchanged() const { return unchanged_; }
+  // This run stores no validators and keeps nothing as fetched: a page of a
+  // batch, whose data folder is the batch's and is merged into file by file.
+  void StoreNone() { storing_ = false; }
 
   // Writes this run's validators into `dataPath` (renamed into place). The
   // files at `rewritten` keep their as-fetched link (one without it is left
@@ -72,6 +75,7 @@ class CopyValidators {
   Text earlierDataPath_;
   std::vector<std::pair<std::string, StoredAnswer>> saved_;  // path → answer, in the order saved
   std::size_t unchanged_ = 0;
+  bool storing_ = true;
 };
 
 // The lines of a validators file for `pageAddress` and `answers`, and back;
