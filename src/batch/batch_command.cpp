@@ -9,6 +9,7 @@
 #include "batch/batch_run.h"
 #include "cli/exit_status.h"
 #include "cli/output_path.h"
+#include "cli/run_archive.h"
 #include "cli/stop_signals.h"
 
 namespace lumivex::batch {
@@ -52,12 +53,21 @@ int CopyList(const cli::CliArgs& args) {
   settings.pagesAtOnce = args.pagesAtOnce;
   settings.options = args.options;
   settings.options.listOfflineAddresses = false;
+  // One archive for the batch, its name carrying the shard's number too.
+  cli::RunArchive archive;
+  if (args.warcFile) {
+    const std::string error = archive.Open(WithShardNumber(*args.warcFile, settings.shard));
+    if (!error.empty()) return CannotStart(error);
+  }
+  settings.options.exchanges = archive.exchanges();
 
   BatchOutput out(args.quiet, isatty(STDERR_FILENO) ? stderr : nullptr, args.logFile ? &log : nullptr);
   const cli::StopSignals stopSignals;
   const BatchOutcome outcome = RunBatch(list, settings, out, stopSignals.Flag());
+  const bool archived = archive.Finish();
   if (outcome.stopped && stopSignals.Received() != 0) return cli::ExitStatusForStop(stopSignals.Received());
-  return outcome.exitStatus;
+  // An archive asked for and not written is a file of the batch that could not be written.
+  return archived ? outcome.exitStatus : cli::kExitPageNotSaved;
 }
 
 }  // namespace lumivex::batch

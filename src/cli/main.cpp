@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "batch/batch_command.h"
+#include "cli/run_archive.h"
 #include "cli/cli_args.h"
 #include "cli/console_controls.h"
 #include "cli/exit_status.h"
@@ -15,7 +16,6 @@
 #include "cli/stop_signals.h"
 #include "grab/run_driver.h"
 #include "grab/run/save_locations.h"
-#include "primitives/warc/warc_exchanges.h"
 
 namespace {
 
@@ -73,26 +73,18 @@ int CopyPage(const cli::CliArgs& args) {
   }
 
   // Written under a temporary name beside its path until the run is over.
-  std::optional<WarcWriter> warc;
-  std::optional<WarcExchanges> exchanges;
-  if (args.warcFile) {
-    const cli::OutputPath warcPath = cli::PrepareFilePath(*args.warcFile);
-    if (!warcPath.error.empty()) return CannotSave(warcPath.error);
-    warc.emplace(Text::FromBytesUpToZero(warcPath.mainPagePath), cli::VersionText());
-    if (!warc->ok()) return CannotSave("无法写入文件：" + *args.warcFile);
-    exchanges.emplace(*warc);
-  }
+  cli::RunArchive archive;
+  if (const std::string error = archive.Open(args.warcFile); !error.empty()) return CannotSave(error);
 
   // Caught only while the run goes on: before it nothing needs finishing.
   const cli::StopSignals stopSignals;
   RunOptions options = args.options;
   options.stopRequested = stopSignals.Flag();
   options.listOfflineAddresses = args.verbose;
-  if (exchanges) options.exchanges = &*exchanges;
+  options.exchanges = archive.exchanges();
   const RunOutcome outcome = RunGrab(controls, job, options);
   controls.FinishOutput();
-  const bool archived = !warc || warc->Finish();
-  if (!archived) std::fprintf(stderr, "lumivex-cli: 无法写入文件：%s\n", args.warcFile->c_str());
+  const bool archived = archive.Finish();
   if (args.verbose) std::fputs(cli::OfflineReferenceLines(outcome.offline).c_str(), stdout);
   if (outcome.stopped && stopSignals.Received() != 0) return cli::ExitStatusForStop(stopSignals.Received());
   // An archive asked for and not written is a file of the run that could not be written.

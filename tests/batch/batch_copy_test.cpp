@@ -158,6 +158,39 @@ TEST(BatchCopy, PagesOfAServerThatSendsValidatorsAreAllCopied) {
   EXPECT_EQ(data.size(), 2u) << "the stylesheet and its background, nothing else";
 }
 
+// --warc with a batch: one archive for every page, named with the shard's
+// number like the folder, holding each exchange once (a shared file fetched
+// once is recorded once).
+TEST(BatchCopy, ArchivesEveryExchangeOfTheBatchInOneWarc) {
+  ScopedHome home;
+  TempDir dir;
+  TestServer server;
+  server.Serve("/img/shared.png", "shared-bytes", "image/png");
+  std::string list;
+  for (int page = 1; page <= 2; ++page) {
+    server.Serve(PagePath(page), "<img src=\"/img/shared.png\"><p>" + std::to_string(page));
+    list += server.Url(PagePath(page)) + "\n";
+  }
+
+  const ProgramRun run =
+      RunList(dir, list, {"-o", dir.File("out-%K") + "/", "--shard", "1/1", "--warc", dir.File("batch-%K.warc")});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string warc = ReadFileContents(dir.File("batch-1.warc"));
+  const auto count = [&warc](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = warc.find(text); at != std::string::npos; at = warc.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("WARC-Type: warcinfo\r\n"), 1u);
+  EXPECT_EQ(count("WARC-Type: request\r\n"), 3u);
+  EXPECT_EQ(count("WARC-Type: response\r\n"), 3u);
+  for (int page = 1; page <= 2; ++page) {
+    EXPECT_EQ(count("WARC-Target-URI: " + server.Url(PagePath(page)) + "\r\n"), 2u) << "its request and response";
+  }
+  EXPECT_EQ(count("WARC-Target-URI: " + server.Url("/img/shared.png") + "\r\n"), 2u);
+  EXPECT_EQ(PagesIn(dir.File("out-1")).size(), 2u);
+}
+
 // Bad lines and comments, and the exit status of the batch: the worst of its
 // pages' (a page saved with a failed resource 3, a page not saved or a bad
 // line 1).
