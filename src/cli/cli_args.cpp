@@ -53,7 +53,7 @@ constexpr const char* kUsage =
     "                           不内嵌进网页；默认内嵌，使副本从磁盘打开也能运行\n"
     "      --update             保存路径上已有同一网页地址的副本时，按其记录的\n"
     "                           ETag/Last-Modified 发送条件请求，未改变的文件沿用原有\n"
-    "                           副本中的文件，不再下载\n"
+    "                           副本中的文件，不再下载（不用于 -i）\n"
     "      --warc 文件          把本次运行的每次请求和应答按原样记入 WARC/1.1 文件；\n"
     "                           文件名以 .gz 结尾时每条记录单独 gzip 压缩；与 -i 同用时\n"
     "                           整批记入一个文件，文件名中的 %K 换成份号\n"
@@ -266,7 +266,8 @@ std::string DescribeParseError(const CLI::ParseError& error) {
   return "命令行有误：" + message;
 }
 
-// A batch takes its addresses from its list, and only a batch takes --shard and --pages.
+// A batch takes its addresses from its list, and only a batch takes --shard
+// and --pages; it does not update earlier copies.
 std::string CheckBatch(const CliArgs& args) {
   if (!args.inputFile) {
     if (args.shard) return "--shard 只用于 -i";
@@ -275,6 +276,8 @@ std::string CheckBatch(const CliArgs& args) {
   }
   if (args.inputFile->empty()) return "-i 需要一个文件";
   if (!args.url.empty()) return "-i 与网页地址不能同时给出";
+  // The pages of a batch share one data folder, which keeps no validators.
+  if (args.options.update) return "--update 不能与 -i 同用";
   return {};
 }
 

@@ -137,6 +137,7 @@ TEST(ParseArgsTest, MistakesSayWhatIsWrongInOneLine) {
       // A batch takes its addresses from its list; only a batch is sharded or has pages at once.
       {{"-i", "list.txt", kUrl}, "-i 与网页地址不能同时给出"},
       {{"-i", ""}, "-i 需要一个文件"},
+      {{"-i", "list.txt", "--update"}, "--update 不能与 -i 同用"},
       {{kUrl, "--shard", "1/3"}, "--shard 只用于 -i"},
       {{kUrl, "--pages", "2"}, "--pages 只用于 -i"},
       {{"-i", "list.txt", "--pages", "17"}, "--pages: “17”不是 1 到 16 之间的整数"},
