@@ -246,11 +246,15 @@ TEST(BatchCopy, ThreeShardsMergeIntoTheFolderOfOneBatch) {
 
   server.ClearRequests();
   std::map<std::string, std::string> merged;
+  std::string mergedArchive;
   std::size_t pagesCopied = 0;
   for (int shard = 1; shard <= 3; ++shard) {
-    const ProgramRun run =
-        RunList(dir, list, {"--shard", std::to_string(shard) + "/3", "-o", dir.File("shards/out-%K") + "/"});
+    const ProgramRun run = RunList(dir, list,
+                                   {"--shard", std::to_string(shard) + "/3", "-o", dir.File("shards/out-%K") + "/",
+                                    "--warc", dir.File("shards/pages-%K.warc")});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    // Archives are merged by putting one after another.
+    mergedArchive += ReadFileContents(dir.File("shards/pages-" + std::to_string(shard) + ".warc"));
     const std::string folder = dir.File("shards/out-" + std::to_string(shard));
     pagesCopied += PagesIn(folder).size();
     for (const auto& [name, contents] : FilesUnder(folder)) {
@@ -258,7 +262,15 @@ TEST(BatchCopy, ThreeShardsMergeIntoTheFolderOfOneBatch) {
       if (!added) EXPECT_EQ(at->second, contents) << name << " differs between shards";
     }
   }
-  for (int page = 1; page <= kPages; ++page) EXPECT_EQ(server.RequestCount(PagePath(page)), 1u) << page;
+  for (int page = 1; page <= kPages; ++page) {
+    EXPECT_EQ(server.RequestCount(PagePath(page)), 1u) << page;
+    const std::string target = "WARC-Target-URI: " + server.Url(PagePath(page)) + "\r\n";
+    const std::size_t first = mergedArchive.find(target);
+    ASSERT_NE(first, std::string::npos) << page << " is not in the merged archive";
+    const std::size_t second = mergedArchive.find(target, first + 1);
+    EXPECT_NE(second, std::string::npos) << "its request and its response";
+    EXPECT_EQ(mergedArchive.find(target, second + 1), std::string::npos) << page << " archived more than once";
+  }
   EXPECT_EQ(pagesCopied, static_cast<std::size_t>(kPages));
   EXPECT_EQ(merged, wholeFiles);
 }
