@@ -31,25 +31,8 @@ while (($#)); do
   esac
 done
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 "$root/bench/make_batch_site.py" "$work/site" "$pages" "http://127.0.0.1:$port"
-python3 "$root/bench/delay_server.py" "$port" "$work/site" --delay-ms "$latency" &
-server_pid=$!
-for _ in $(seq 50); do
-  curl -s -o /dev/null "http://127.0.0.1:$port/list.txt" && break
-  sleep 0.1
-done
-
-export LUMIVEX_HOME=$work/home no_proxy='*' NO_PROXY='*'
-mkdir -p "$LUMIVEX_HOME"
+source "$root/bench/batch_site.sh"
+serve_batch_site "$pages" "$latency"
 list=$work/site/list.txt
 echo "batch of $pages pages, $(($(find "$work/site" -type f | wc -l) - 1)) files, answers held back ${latency} ms"
 

@@ -15,24 +15,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cli=${LUMIVEX_CLI:-$root/build/lumivex-cli}
 [ $# -eq 0 ] || { sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 "$root/bench/make_batch_site.py" "$work/site" 40 "http://127.0.0.1:$port"
-python3 "$root/bench/delay_server.py" "$port" "$work/site" --delay-ms 0 &
-server_pid=$!
-for _ in $(seq 50); do
-  curl -s -o /dev/null "http://127.0.0.1:$port/list.txt" && break
-  sleep 0.1
-done
-export LUMIVEX_HOME=$work/home no_proxy='*' NO_PROXY='*'
-mkdir -p "$LUMIVEX_HOME"
+source "$root/bench/batch_site.sh"
+serve_batch_site 40 0
 
 # Every line a different address (the server reads no query): the 40 pages
 # over and over, each with its own number.

@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include "batch/batch_command.h"
-#include "cli/run_archive.h"
 #include "cli/cli_args.h"
 #include "cli/console_controls.h"
 #include "cli/exit_status.h"
 #include "cli/offline_report.h"
 #include "cli/output_path.h"
+#include "cli/run_archive.h"
 #include "cli/stop_signals.h"
 #include "grab/run_driver.h"
 #include "grab/run/save_locations.h"
