@@ -4,7 +4,7 @@
 
 #include "grab/names/address.h"
 #include "grab/scan/collectors.h"
-#include "primitives/files/files.h"
+#include "primitives/files/file_view.h"
 #include "primitives/text/ascii.h"
 
 namespace lumivex {
@@ -55,15 +55,15 @@ OfflineCheck CheckCopy(const Text& mainPagePath, const std::vector<Text>& styles
   const auto countIn = [&](const fs::path& folder) {
     return [&, folder](const ReferenceSite& site) { Count(site, folder, listAddresses, check); };
   };
-  const Bytes page = ReadWholeFile(mainPagePath);
+  const FileView page = FileView::Of(mainPagePath);
   ForEachMarkupReference(ScanPage(page.view()), countIn(fs::path(mainPagePath.str()).parent_path()));
   for (const Text& path : stylesheetPaths) {
-    const Bytes stylesheet = ReadWholeFile(path);
+    const FileView stylesheet = FileView::Of(path);
     const auto count = countIn(fs::path(path.str()).parent_path());
     for (const ReferenceSite& site : CollectStylesheetReferences(stylesheet.view(), ScanContext{0})) count(site);
   }
   for (const Text& path : framedDocumentPaths) {
-    const Bytes document = ReadWholeFile(path);
+    const FileView document = FileView::Of(path);
     ForEachMarkupReference(ScanPage(document.view()), countIn(fs::path(path.str()).parent_path()));
   }
   return check;

@@ -33,13 +33,13 @@ struct Row {
 
 TEST(ModuleShim, ResolveAnswersAbsoluteAddresses) {
   if (!IsRunnable(kNode)) GTEST_SKIP() << kNode << " is not installed";
-  const std::vector<InlinedModule> modules = {
-      {"copydata/jsmain.js", "", Text("copydata/jsmain.js"), Text("http://site/app/js/main.js"),
-       Text("http://site/app/js/main.js")},
-      // Fetched at one address, answered from another.
-      {"copydata/othermoved.js", "", Text("copydata/othermoved.js"), Text("http://site/app/js/moved.js"),
-       Text("http://site/app/other/moved.js")},
-  };
+  // Built one by one: an inlined module's code is moved, never copied.
+  std::vector<InlinedModule> modules;
+  modules.push_back({"copydata/jsmain.js", {}, Text("copydata/jsmain.js"), Text("http://site/app/js/main.js"),
+                     Text("http://site/app/js/main.js")});
+  // Fetched at one address, answered from another.
+  modules.push_back({"copydata/othermoved.js", {}, Text("copydata/othermoved.js"), Text("http://site/app/js/moved.js"),
+                     Text("http://site/app/other/moved.js")});
   const std::vector<ShimFile> files = {{"http://site/app/img/a.png", "copydata/imga.png"}};
   const ImportEntries pageImports = {{"lib", "http://site/app/lib/all.js"},
                                      {"moved", "http://site/app/js/moved.js"},

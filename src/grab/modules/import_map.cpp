@@ -110,21 +110,32 @@ ImportEntries ReadImportMap(std::string_view json) {
 
 void AppendImportMapJson(const ImportEntryViews& entries, std::string& out) {
   std::size_t size = out.size() + 16;
-  for (const auto& [specifier, address] : entries) size += specifier.size() + address.size() + 8;
+  for (const ImportEntryView& entry : entries) {
+    size += entry.specifier.size() + (entry.write ? entry.writtenSize : entry.address.size()) + 8;
+  }
   out.reserve(size);
   out += "{\"imports\":{";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) out += ",\n";
-    AppendJsonString(entries[i].first, out);
+    AppendJsonString(entries[i].specifier, out);
     out += ':';
-    AppendJsonString(entries[i].second, out);
+    if (entries[i].write) {
+      out += '"';
+      entries[i].write(out);
+      out += '"';
+    } else {
+      AppendJsonString(entries[i].address, out);
+    }
   }
   out += "}}";
 }
 
 std::string ImportMapJson(const ImportEntries& entries) {
+  ImportEntryViews views;
+  views.reserve(entries.size());
+  for (const auto& [specifier, address] : entries) views.push_back({specifier, address});
   std::string json;
-  AppendImportMapJson(ImportEntryViews(entries.begin(), entries.end()), json);
+  AppendImportMapJson(views, json);
   return json;
 }
 

@@ -9,7 +9,7 @@
 #include "grab/names/address_key.h"
 #include "grab/scan/file_extension.h"
 #include "grab/scan/html_scanner.h"
-#include "primitives/files/files.h"
+#include "primitives/files/file_view.h"
 #include "primitives/text/ascii.h"
 
 namespace lumivex {
@@ -180,7 +180,8 @@ ReadModule ReadSavedModule(const std::string& key, const Text& url, const Text& 
   module.address = finalUrl.empty() ? url : finalUrl;
   module.localName = localName;
   module.path = path;
-  const std::string code = ReadWholeFile(path).Release();
+  const FileView file = FileView::Of(path);
+  const std::string_view code = file.view();
   module.scan = ScanModule(code);
   const ModuleScan& scan = module.scan;
   read.limits.computedImports = scan.computedImports;
@@ -217,18 +218,14 @@ FileGuesses ModuleFileGuesses(const ModuleRecord& modules, const PageBase& page)
   std::vector<FileGuess>& guesses = found.guesses;
   for (std::size_t m = 0; m < modules.saved.size(); ++m) {
     const SavedModule& module = modules.saved[m];
-    if (!module.scan.complete) continue;
-    const std::string code = ReadWholeFile(module.path).Release();
+    // The scan kept only strings with a dot or an escape: a module without
+    // any names no file and is not read again.
+    if (!module.scan.complete || module.scan.strings.empty()) continue;
+    const FileView file = FileView::Of(module.path);
+    const std::string_view code = file.view();
     const PageBase own = BaseOf(module.address);
     for (std::size_t s = 0; s < module.scan.strings.size(); ++s) {
       const ModuleString& string = module.scan.strings[s];
-      // A file is named by its extension: a string with no dot, written or
-      // escaped, names none, and most strings of code are such.
-      const Span written = string.value;
-      if (written.begin <= written.end && written.end <= code.size() &&
-          written.In(code).find_first_of(".\\") == std::string_view::npos) {
-        continue;
-      }
       const std::optional<std::string> read = StringValueIn(code, string.value, string.quote);
       // A control byte (a decoded \0 or \x01) names no file.
       if (!read || HasControlByte(*read) || !LooksLikeAPath(*read)) continue;

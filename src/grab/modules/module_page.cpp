@@ -85,7 +85,7 @@ ImportEntries PageImportEntries(const LinkEdits& links, const PageModuleParts& p
   for (const Span& code : parts.importMapCode) {
     for (auto& [specifier, address] : ReadImportMap(links.TextOf(code))) {
       if (const auto module = table.byLink.find(address); inlining && module != table.byLink.end()) {
-        address = module->second->dataUrl;
+        address = module->second->code.DataUrl();
         changed = true;
       } else if (!inlining && table.savedLinks.contains(address)) {
         address = "./" + address;
@@ -164,10 +164,14 @@ std::vector<Edit> ModuleEdits(std::string_view bytes, const LinkEdits& links, co
     for (const InlinedModule& module : inlined) {
       forwarders.emplace_back(FileAddressKey(module.linkFromPage), ForwarderDataUrl(module.key));
     }
-    ImportEntryViews entries(pageEntries.begin(), pageEntries.end());
-    for (const InlinedModule& module : inlined) entries.emplace_back(module.key, module.dataUrl);
-    entries.insert(entries.end(), forwarders.begin(), forwarders.end());
-    // Built in place: the map holds every module's data: address.
+    ImportEntryViews entries;
+    for (const auto& [specifier, address] : pageEntries) entries.push_back({specifier, address});
+    for (const InlinedModule& module : inlined) {
+      const InlinedCode& code = module.code;
+      entries.push_back({module.key, {}, [&code](std::string& out) { code.AppendDataUrl(out); }, code.DataUrlSize()});
+    }
+    for (const auto& [specifier, address] : forwarders) entries.push_back({specifier, address});
+    // Built in place: the map holds every module's data: address, each made here.
     std::string inserted = ModuleShimScript(inlined, ShimFiles(record), record.modules().pageImports,
                                               FileNameOf(page.path), page.address);
     inserted.append("<script type=\"importmap\">");

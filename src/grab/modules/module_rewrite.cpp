@@ -1,8 +1,6 @@
 #include "grab/modules/module_rewrite.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <unordered_set>
 
 #include "grab/modules/module_graph.h"
@@ -11,7 +9,7 @@
 #include "grab/rewrite/edits.h"
 #include "grab/rewrite/rewrite.h"
 #include "grab/scan/js_string.h"
-#include "primitives/files/files.h"
+#include "primitives/files/file_view.h"
 #include "primitives/text/ascii.h"
 
 namespace lumivex {
@@ -23,21 +21,6 @@ struct ModuleEdits {
   std::vector<Edit> file;
   std::vector<Edit> inlined;
 };
-
-std::string Applied(std::string_view code, std::vector<Edit> edits) {
-  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.span.begin < b.span.begin; });
-  std::string out;
-  out.reserve(code.size());
-  std::size_t reached = 0;
-  for (const Edit& edit : edits) {
-    if (edit.span.begin < reached || edit.span.end > code.size()) continue;
-    out.append(code.substr(reached, edit.span.begin - reached));
-    out += edit.replacement;
-    reached = edit.span.end;
-  }
-  out.append(code.substr(reached));
-  return out;
-}
 
 // `bytes` with each byte `encoded` picks written as %XX.
 template <typename Picks>
@@ -161,41 +144,6 @@ std::string ForwarderDataUrl(const std::string& key) {
 
 std::string ImportMetaFor(const std::string& key) { return "globalThis.__lumivexMeta[" + JsonString(key) + "]"; }
 
-namespace {
-
-constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// The two digits of every 12 bits, so that three bytes take two lookups.
-constexpr std::array<std::array<char, 2>, 4096> kBase64Pairs = [] {
-  std::array<std::array<char, 2>, 4096> pairs{};
-  for (unsigned v = 0; v < 4096; ++v) pairs[v] = {kBase64Digits[v >> 6], kBase64Digits[v & 63]};
-  return pairs;
-}();
-
-}  // namespace
-
-void AppendBase64(std::string_view bytes, std::string& out) {
-  // Sized once and filled by index: a megabyte module goes through here.
-  const std::size_t from = out.size();
-  out.resize(from + (bytes.size() + 2) / 3 * 4, '=');
-  char* to = out.data() + from;
-  const auto byteAt = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (byteAt(i) << 16) | (byteAt(i + 1) << 8) | byteAt(i + 2);
-    std::memcpy(to, kBase64Pairs[v >> 12].data(), 2);
-    std::memcpy(to + 2, kBase64Pairs[v & 4095].data(), 2);
-    to += 4;
-  }
-  if (i < bytes.size()) {
-    unsigned v = byteAt(i) << 16;
-    if (i + 1 < bytes.size()) v |= byteAt(i + 1) << 8;
-    *to++ = kBase64Digits[v >> 18];
-    *to++ = kBase64Digits[(v >> 12) & 63];
-    if (i + 1 < bytes.size()) *to = kBase64Digits[(v >> 6) & 63];  // otherwise the '=' stays
-  }
-}
-
 RewrittenModules RewriteSavedModules(RunControls& controls, const RunRecord& record, const PageBase& page,
                                      bool inlining, std::uint64_t maxBytes) {
   RewrittenModules rewritten;
@@ -212,25 +160,25 @@ RewrittenModules RewriteSavedModules(RunControls& controls, const RunRecord& rec
     const SavedModule& module = record.modules().saved[i];
     const auto outcome = record.outcomes().find(module.key);
     if (outcome == record.outcomes().end() || !outcome->second.saved) continue;
-    const Bytes bytes = ReadWholeFile(module.path);
-    const std::string_view code = bytes.view();
+    FileView file = FileView::Of(module.path);
+    const std::string_view code = file.view();
     ModuleEdits edits;
     if (module.scan.complete) {
       SpecifierEdits(code, module, record, notInlined, edits);
       FileStringEdits(code, i, filesOf[i], record, page, edits);
     }
+    // The file is written again by a rename: the view still reads the text as saved.
+    if (!edits.file.empty() &&
+        !ReportLinkRewrite(controls, module.path, WriteWithEdits(module.path, code, std::move(edits.file), maxBytes))) {
+      rewritten.written = false;
+    }
     // Code the lexer cannot read stays a plain file, linked as any script.
     if (inlining && module.scan.complete) {
-      std::vector<Edit> dataEdits = edits.inlined;
+      std::vector<Edit> dataEdits = std::move(edits.inlined);
       const std::string key = ModuleKey(outcome->second);
       for (const Span& meta : module.scan.importMeta) dataEdits.push_back({meta, ImportMetaFor(key)});
-      std::string dataUrl = "data:text/javascript;base64,";
-      AppendBase64(Applied(code, std::move(dataEdits)), dataUrl);
-      inlined.push_back({key, std::move(dataUrl), outcome->second.linkFromPage, module.url, module.address});
-    }
-    if (edits.file.empty()) continue;
-    if (!ReportLinkRewrite(controls, module.path, WriteWithEdits(module.path, code, std::move(edits.file), maxBytes))) {
-      rewritten.written = false;
+      inlined.push_back({key, InlinedCode(std::move(file), std::move(dataEdits)), outcome->second.linkFromPage,
+                         module.url, module.address});
     }
   }
   return rewritten;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "grab/modules/inlined_code.h"
 #include "grab/run/run_record.h"
 #include "grab/run/run_controls.h"
 
@@ -20,7 +21,7 @@ const AddressOutcome* SavedModuleFor(std::string_view specifier, const PageBase&
 
 struct InlinedModule {
   std::string key;       // ModuleKey
-  std::string dataUrl;   // data:text/javascript;base64,…
+  InlinedCode code;      // its code for a data: address
   Text linkFromPage;     // where the saved file is, from the page
   Text url;              // the address it was fetched from
   Text address;          // the address that answered
@@ -57,8 +58,5 @@ std::string ImporterDataUrl(const std::string& key);
 // module's saved file, so that `import(import.meta.resolve(x))` of a saved
 // module runs the module of the map.
 std::string ForwarderDataUrl(const std::string& key);
-
-// `bytes` in base64, written at the end of `out`.
-void AppendBase64(std::string_view bytes, std::string& out);
 
 }  // namespace lumivex

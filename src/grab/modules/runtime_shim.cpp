@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "grab/modules/module_rewrite.h"
+#include "grab/modules/base64.h"
 #include "grab/names/address.h"
 #include "grab/run/save_locations.h"
 #include "grab/scan/html_scanner.h"

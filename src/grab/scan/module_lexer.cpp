@@ -61,11 +61,13 @@ bool KeywordBeforeExpression(std::string_view name) {
 // the token before it. Braces and parentheses are tracked on stacks so that a
 // `}` knows whether it closed a block, an object or a template substitution,
 // and a `)` whether it closed the condition of if/while/for/with.
+//
+// Tokens are lexed as they are asked for and let go once read: a megabyte of
+// code makes a quarter million of them, and holding them all would mean
+// touching megabytes of fresh memory for a list read once, front to back.
 class Lexer {
  public:
-  explicit Lexer(std::string_view code) : code_(code) {}
-
-  std::vector<Token> Run(bool& complete) {
+  explicit Lexer(std::string_view code) : code_(code) {
     // A hashbang line may open a module: a comment to the end of the line.
     if (code_.starts_with("#!")) {
       const std::size_t end = code_.find_first_of("\n\r");
@@ -73,16 +75,32 @@ class Lexer {
     }
     // Past 4 GiB the offsets would not fit: such code is not read.
     if (code_.size() > std::numeric_limits<std::uint32_t>::max()) {
-      complete = false;
-      return {};
+      complete_ = false;
+      at_ = code_.size();
     }
-    // Code holds about one token in four bytes: room for most of them at
-    // once spares copying the list as it grows (untouched room costs no
-    // memory of its own).
-    tokens_.reserve(code_.size() / 3 + 16);
+  }
+
+  // The token numbered `i` from the start of the code, lexed now if need be;
+  // null past the last token, and for a token already let go.
+  const Token* At(std::size_t i) {
+    if (i == std::numeric_limits<std::size_t>::max()) return nullptr;  // before the first
+    while (i >= End() && at_ < code_.size()) Step();
+    return i >= first_ && i < End() ? &tokens_[i - first_] : nullptr;
+  }
+
+  // Lets go of the tokens before `i`, unless they are few; the two the lexer
+  // itself looks back at are always kept.
+  void ForgetBefore(std::size_t i) {
+    if (i < first_ + kForgetInBatchesOf) return;
+    const std::size_t forget = std::min(i - first_, tokens_.size() > 2 ? tokens_.size() - 2 : 0);
+    tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(forget));
+    first_ += forget;
+  }
+
+  // Whether the code, read to its end, closed everything it opened.
+  bool Complete() {
     while (at_ < code_.size()) Step();
-    complete = complete_ && braces_.empty() && parens_.empty();
-    return std::move(tokens_);
+    return complete_ && braces_.empty() && parens_.empty();
   }
 
  private:
@@ -281,9 +299,16 @@ class Lexer {
     Push(Kind::Regex, begin, at_);
   }
 
+  // Letting go of tokens moves the ones kept: in batches, so that each is
+  // moved once or twice at most.
+  static constexpr std::size_t kForgetInBatchesOf = 4096;
+
+  std::size_t End() const { return first_ + tokens_.size(); }
+
   std::string_view code_;
   std::size_t at_ = 0;
-  std::vector<Token> tokens_;
+  std::vector<Token> tokens_;  // the tokens from number first_ on
+  std::size_t first_ = 0;
   std::vector<Brace> braces_;
   std::vector<bool> parens_;
   bool lastParenWasCondition_ = false;
@@ -294,53 +319,67 @@ class Lexer {
 // How far the arguments of new Worker(…) are searched for type "module".
 constexpr std::size_t kWorkerArgumentTokens = 64;
 
-// Reads the statements that name other modules from the tokens.
+// Reads the statements that name other modules from the tokens, and the
+// strings that may name files, front to back as the lexer gives the tokens.
 class Reader {
  public:
-  Reader(std::string_view code, const std::vector<Token>& tokens) : code_(code), tokens_(tokens) {}
+  explicit Reader(Lexer& lexer, std::string_view code) : code_(code), lexer_(lexer) {}
 
   void Run(ModuleScan& scan) {
-    for (std::size_t i = 0; i < tokens_.size(); ++i) {
-      if (tokens_[i].kind != Kind::Name || Property(i) || IsName(i - 1, "as")) continue;
-      const std::string_view name = TextAt(i);
-      if (name == "import") {
-        Import(i, scan);
-      } else if (name == "export") {
-        Export(i, scan);
-      } else if (name == "new") {
-        New(i, scan);
+    for (std::size_t i = 0; const Token* at = lexer_.At(i); ++i) {
+      // Copied: reading ahead may lex more tokens, and the list moves as it grows.
+      const Token token = *at;
+      if (token.kind == Kind::Name && !Property(i) && !IsName(i - 1, "as")) {
+        const std::string_view name = token.span().In(code_);
+        if (name == "import") {
+          Import(i, scan);
+        } else if (name == "export") {
+          Export(i, scan);
+        } else if (name == "new") {
+          New(i, scan);
+        }
+      } else if ((token.kind == Kind::String || token.kind == Kind::Template) && !specifierTokens_.contains(i)) {
+        // Statements mark their strings ahead of themselves, so this one's
+        // marks are all made. A file is named by its extension: a string
+        // with no dot, written or escaped, names none, and most strings of
+        // code are such.
+        const Span inside = Inside(token);
+        if (inside.In(code_).find_first_of(".\\") != std::string_view::npos) {
+          scan.strings.push_back({inside, code_[token.begin], againstModule_.contains(i)});
+        }
       }
+      // Statements look back one token at most.
+      lexer_.ForgetBefore(i);
     }
-    for (std::size_t i = 0; i < tokens_.size(); ++i) {
-      const Kind kind = tokens_[i].kind;
-      if ((kind != Kind::String && kind != Kind::Template) || specifierTokens_.contains(i)) continue;
-      scan.strings.push_back({Inside(i), QuoteAt(i), againstModule_.contains(i)});
-    }
+    scan.complete = lexer_.Complete();
   }
 
  private:
+  bool Has(std::size_t i) const { return lexer_.At(i) != nullptr; }
   std::string_view TextAt(std::size_t i) const {
-    return i < tokens_.size() ? tokens_[i].span().In(code_) : std::string_view();
+    const Token* token = lexer_.At(i);
+    return token ? token->span().In(code_) : std::string_view();
   }
   bool Is(std::size_t i, Kind kind, std::string_view text) const {
-    return i < tokens_.size() && tokens_[i].kind == kind && TextAt(i) == text;
+    const Token* token = lexer_.At(i);
+    return token && token->kind == kind && token->span().In(code_) == text;
+  }
+  bool IsKind(std::size_t i, Kind kind) const {
+    const Token* token = lexer_.At(i);
+    return token && token->kind == kind;
   }
   bool IsPunct(std::size_t i, std::string_view text) const { return Is(i, Kind::Punct, text); }
   bool IsName(std::size_t i, std::string_view text) const { return Is(i, Kind::Name, text); }
-  bool IsStringAt(std::size_t i) const {
-    return i < tokens_.size() && (tokens_[i].kind == Kind::String || tokens_[i].kind == Kind::Template);
-  }
+  bool IsStringAt(std::size_t i) const { return IsKind(i, Kind::String) || IsKind(i, Kind::Template); }
   // A statement's own keyword ends every look ahead, so that no token is read
   // by more than one of them and the reading stays linear.
   bool StatementStart(std::size_t i) const { return (IsName(i, "import") || IsName(i, "export")) && !IsName(i - 1, "as"); }
   // A static import or re-export names its module by a string, never a template.
-  bool IsQuotedAt(std::size_t i) const { return i < tokens_.size() && tokens_[i].kind == Kind::String; }
+  bool IsQuotedAt(std::size_t i) const { return IsKind(i, Kind::String); }
   bool Property(std::size_t i) const { return i > 0 && (IsPunct(i - 1, ".") || IsPunct(i - 1, "?.")); }
-  Span Inside(std::size_t i) const {
-    const Span token = tokens_[i].span();
-    return {token.begin + 1, token.end - 1};
-  }
-  char QuoteAt(std::size_t i) const { return code_[tokens_[i].begin]; }
+  static Span Inside(const Token& token) { return {token.begin + 1, token.end - 1}; }
+  Span Inside(std::size_t i) const { return Inside(*lexer_.At(i)); }
+  char QuoteAt(std::size_t i) const { return code_[lexer_.At(i)->begin]; }
 
   // `import . meta` starting at i.
   bool ImportMetaAt(std::size_t i) const { return IsName(i, "import") && IsPunct(i + 1, ".") && IsName(i + 2, "meta"); }
@@ -360,11 +399,10 @@ class Reader {
   // returns the index after it, or npos when something else stands there.
   std::size_t SkipNameList(std::size_t at) const {
     if (!IsPunct(at, "{")) return at;
-    for (++at; at < tokens_.size(); ++at) {
+    for (++at; Has(at); ++at) {
       if (IsPunct(at, "}")) return at + 1;
-      const Kind kind = tokens_[at].kind;
       if (StatementStart(at)) return std::string_view::npos;
-      if (kind != Kind::Name && !IsQuotedAt(at) && !IsPunct(at, ",")) return std::string_view::npos;
+      if (!IsKind(at, Kind::Name) && !IsQuotedAt(at) && !IsPunct(at, ",")) return std::string_view::npos;
     }
     return std::string_view::npos;
   }
@@ -376,7 +414,7 @@ class Reader {
 
   void Import(std::size_t i, ModuleScan& scan) {
     if (IsPunct(i + 1, ".")) {
-      if (IsName(i + 2, "meta")) scan.importMeta.push_back({tokens_[i].begin, tokens_[i + 2].end});
+      if (IsName(i + 2, "meta")) scan.importMeta.push_back({lexer_.At(i)->begin, lexer_.At(i + 2)->end});
       return;
     }
     if (IsPunct(i + 1, "(")) {
@@ -398,7 +436,7 @@ class Reader {
     }
     // import a, { b as c, "d" as e }, * as f from "x"
     std::size_t at = i + 1;
-    while (at < tokens_.size()) {
+    while (Has(at)) {
       if (IsName(at, "from") && IsQuotedAt(at + 1)) break;
       if (StatementStart(at)) return;
       if (IsPunct(at, "{")) {
@@ -406,7 +444,7 @@ class Reader {
         if (at == std::string_view::npos) return;
         continue;
       }
-      if (tokens_[at].kind != Kind::Name && !IsPunct(at, ",") && !IsPunct(at, "*")) return;
+      if (!IsKind(at, Kind::Name) && !IsPunct(at, ",") && !IsPunct(at, "*")) return;
       ++at;
     }
     const std::size_t string = FromAt(at);
@@ -417,9 +455,7 @@ class Reader {
     std::size_t at = i + 1;
     if (IsPunct(at, "*")) {
       ++at;
-      if (IsName(at, "as") && (at + 1 < tokens_.size() && (tokens_[at + 1].kind == Kind::Name || IsQuotedAt(at + 1)))) {
-        at += 2;
-      }
+      if (IsName(at, "as") && (IsKind(at + 1, Kind::Name) || IsQuotedAt(at + 1))) at += 2;
     } else if (IsPunct(at, "{")) {
       at = SkipNameList(at);
       if (at == std::string_view::npos) return;
@@ -440,8 +476,7 @@ class Reader {
     // new Worker(…, { type: "module" })
     if (!(IsName(i + 1, "Worker") || IsName(i + 1, "SharedWorker")) || !IsPunct(i + 2, "(")) return;
     int depth = 0;
-    const std::size_t end = std::min(tokens_.size(), i + kWorkerArgumentTokens);
-    for (std::size_t at = i + 2; at < end; ++at) {
+    for (std::size_t at = i + 2; at < i + kWorkerArgumentTokens && Has(at); ++at) {
       if (IsPunct(at, "(")) ++depth;
       if (IsPunct(at, ")") && --depth == 0) return;
       if (IsName(at, "type") && IsPunct(at + 1, ":") && IsStringAt(at + 2) &&
@@ -453,7 +488,7 @@ class Reader {
   }
 
   std::string_view code_;
-  const std::vector<Token>& tokens_;
+  Lexer& lexer_;
   std::unordered_set<std::size_t> specifierTokens_;
   std::unordered_set<std::size_t> againstModule_;
 };
@@ -462,8 +497,8 @@ class Reader {
 
 ModuleScan ScanModule(std::string_view code) {
   ModuleScan scan;
-  const std::vector<Token> tokens = Lexer(code).Run(scan.complete);
-  Reader(code, tokens).Run(scan);
+  Lexer lexer(code);
+  Reader(lexer, code).Run(scan);
   return scan;
 }
 
@@ -473,9 +508,12 @@ std::optional<std::string> StringValueIn(std::string_view code, Span value, char
 }
 
 std::vector<ModuleTokenKind> ModuleTokenKinds(std::string_view code) {
-  bool complete = true;
   std::vector<ModuleTokenKind> kinds;
-  for (const Token& token : Lexer(code).Run(complete)) kinds.push_back(token.kind);
+  Lexer lexer(code);
+  for (std::size_t i = 0; const Token* token = lexer.At(i); ++i) {
+    kinds.push_back(token->kind);
+    lexer.ForgetBefore(i);
+  }
   return kinds;
 }
 

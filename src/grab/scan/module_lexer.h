@@ -32,7 +32,9 @@ struct ModuleSpecifier {
   bool withAttributes = false;
 };
 
-// A string literal (or a template without substitutions) that is no specifier.
+// A string literal (or a template without substitutions) that is no specifier
+// and may name a file: one with a dot or an escape in it. A file is named by
+// its extension, and most strings of code have neither.
 struct ModuleString {
   Span value;  // inside the quotes, as written (escapes not decoded)
   char quote = '"';  // the quote around it: '\'', '"' or '`'

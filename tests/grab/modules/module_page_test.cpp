@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "grab/run/memory_controls.h"
+#include "grab/modules/base64.h"
 #include "grab/modules/import_map.h"
 #include "grab/modules/module_page.h"
 #include "grab/modules/module_rewrite.h"
@@ -357,6 +358,26 @@ TEST(AppendBase64, EncodesEveryByteAndPadsTheLastGroup) {
     EXPECT_EQ(out.size(), (cut + 2) / 3 * 4);
     EXPECT_EQ(Base64Decoded(out), every.substr(0, cut));
   }
+}
+
+// A module's code is encoded in pieces, between and through its edits: every
+// way of cutting a text in three gives the digits of the whole.
+TEST(Base64Appender, GivesTheDigitsOfTheWholeHoweverTheBytesAreCut) {
+  const std::string whole = "import{a}from\"./jsutil.js\";\xE4\xB8\xAD";
+  std::string expected;
+  AppendBase64(whole, expected);
+  for (std::size_t first = 0; first <= whole.size(); ++first) {
+    for (std::size_t second = first; second <= whole.size(); ++second) {
+      std::string out;
+      Base64Appender appender(out);
+      appender.Add(std::string_view(whole).substr(0, first));
+      appender.Add(std::string_view(whole).substr(first, second - first));
+      appender.Add(std::string_view(whole).substr(second));
+      appender.Finish();
+      ASSERT_EQ(out, expected) << first << " " << second;
+    }
+  }
+  EXPECT_EQ(Base64Appender::EncodedSize(whole.size()), expected.size());
 }
 
 TEST_F(ModulePageTest, ImportsResolveAgainstTheAddressThatAnswered) {

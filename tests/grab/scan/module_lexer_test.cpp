@@ -122,8 +122,9 @@ TEST(ScanModule, MarksImportMetaStringsAndTheLimitsOfACopy) {
   for (const ModuleString& string : scan.strings) {
     strings.push_back((string.againstModule ? "@" : "") + std::string(string.value.In(code)));
   }
+  // "module" has no dot: it names no file and is not kept.
   EXPECT_EQ(strings, (std::vector<std::string>{"@./img/logo.svg", "img/bg.png", "./x.js", ".js", "@./w.js",
-                                               "module", "./classic.js"}));
+                                               "./classic.js"}));
   EXPECT_EQ(Specifiers(code, scan), std::vector<std::string>{"d:./chunk.js"});
   EXPECT_EQ(scan.computedImports, 2);
   EXPECT_EQ(scan.moduleWorkers, 1);
@@ -142,7 +143,8 @@ TEST(ScanModule, TellsTheQuoteAndTheValueOfEveryString) {
   };
   for (const ModuleSpecifier& specifier : scan.specifiers) add(specifier.value, specifier.quote);
   for (const ModuleString& string : scan.strings) add(string.value, string.quote);
-  EXPECT_EQ(read, (std::vector<std::string>{"'./it's.js", "\"./say\"hi\".js", "`./tpl.js", "'a\\b", "`c",
+  // `c` names no file (no dot, no escape) and is not kept.
+  EXPECT_EQ(read, (std::vector<std::string>{"'./it's.js", "\"./say\"hi\".js", "`./tpl.js", "'a\\b",
                                             "\"(none)"}));
 }
 
