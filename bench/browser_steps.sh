@@ -5,7 +5,7 @@
 # 127.0.0.1, copied RUNS times without and with --browser; prints the median
 # wall time of each and what --browser adds. The browser starts while the
 # static passes run, so a small page shows the whole cost of its start, its
-# load, the two waits for quiet (500 ms each) and the scroll.
+# load, the waits for quiet (300 ms each) and the scroll.
 #
 # Usage: bench/browser_steps.sh [FIXTURE_FOLDER [RUNS]]   (default: docs/www, 5)
 #   LUMIVEX_CLI      the program to measure (default: build/lumivex-cli)

@@ -12,8 +12,11 @@ using browser::Deadline;
 using browser::Event;
 using namespace std::chrono_literals;
 
-// Quiet: no request of the page in flight for this long.
-constexpr auto kQuietSpell = 500ms;
+// Quiet: no request of the page in flight for this long. Loaders that chain
+// requests do so within a few tens of milliseconds of the one before, and
+// after the wait that follows the load the scroll gives lazy loaders their
+// own turn and wait.
+constexpr auto kQuietSpell = 300ms;
 // The longest wait for quiet after the load and after the scroll: a page that
 // polls or streams never goes quiet.
 constexpr auto kLongestQuietWait = 5s;
@@ -24,7 +27,7 @@ constexpr auto kLongestLoadWait = 15s;
 // most this many steps.
 constexpr const char* kScrollThrough =
     "(async () => {"
-    "  const pause = () => new Promise((done) => setTimeout(done, 100));"
+    "  const pause = () => new Promise((done) => setTimeout(done, 50));"
     "  const step = Math.max(window.innerHeight, 100);"
     "  const end = () => Math.max(document.documentElement.scrollHeight, document.body ? document.body.scrollHeight : 0);"
     "  for (let y = step, steps = 0; y < end() && steps < 50; y += step, ++steps) {"
@@ -121,6 +124,8 @@ PageVisit VisitPage(BrowserSession& browser, const std::string& url, const Visit
   visit.error = browser.Call("Log.enable", browser::Json::object(), settings.deadline, visit.page.sessionId).error;
   if (!visit.error.failed() && settings.refuseNetwork) visit.error = RefuseNetwork(browser, visit.page, settings.deadline);
   if (visit.error.failed()) return visit;
+  // A spare that could not be opened is opened when needed.
+  if (settings.spareForNext) browser::OpenSparePage(browser, settings.deadline);
 
   Visit events(browser, observation, alsoTell, visit);
   events.TakeQueuedEvents();

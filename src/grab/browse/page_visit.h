@@ -20,6 +20,9 @@ struct VisitSettings {
   // Every request to the network is refused (a copy opened from disk must
   // not reach out); the refused requests are still observed.
   bool refuseNetwork = false;
+  // Another visit follows: a blank page for it is opened once this one's is,
+  // so that its renderer starts while this page loads.
+  bool spareForNext = false;
 };
 
 struct PageVisit {

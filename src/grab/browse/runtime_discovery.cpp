@@ -43,7 +43,9 @@ std::optional<std::vector<RuntimeRequest>> RuntimeDiscoverer::Discover() {
     requests->Take(event);
   };
   PageObservation original;
-  const VisitSettings settings{.page = browser_.PageSettings(), .deadline = browser_.StepDeadline(kVisitTime)};
+  // The copy's check follows the discovery.
+  const VisitSettings settings{
+      .page = browser_.PageSettings(), .deadline = browser_.StepDeadline(kVisitTime), .spareForNext = true};
   const PageVisit visit = VisitPage(*session, run_.pageAddress.str(), settings, original, takeRequest);
   if (visit.error.failed() && visit.error.failure != BrowserFailure::Stopped) {
     Say(run_, status::kBrowserStepFailed, visit.error);

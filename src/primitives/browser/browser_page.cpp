@@ -93,6 +93,10 @@ PageOpening OpenPage(BrowserSession& browser, const PageSettings& settings, Dead
   return opening;
 }
 
+BrowserError OpenSparePage(BrowserSession& browser, Deadline deadline) {
+  return browser.Call("Target.createTarget", {{"url", "about:blank"}}, deadline).error;
+}
+
 BrowserError NavigatePage(BrowserSession& browser, const BrowserPage& page, const std::string& url,
                           Deadline deadline) {
   const Answer answer = browser.Call("Page.navigate", {{"url", url}}, deadline, page.sessionId);

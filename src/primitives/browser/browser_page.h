@@ -33,6 +33,11 @@ struct PageOpening {
 // own cache and hide requests) and the settings applied.
 PageOpening OpenPage(BrowserSession& browser, const PageSettings& settings, Deadline deadline);
 
+// Has the browser open one more blank page, unattached, for a later
+// OpenPage to take: its renderer starts meanwhile (a fifth of a second or
+// more that a page opened only when needed would wait for).
+BrowserError OpenSparePage(BrowserSession& browser, Deadline deadline);
+
 // Starts loading `url`; returns once the browser took the navigation (an
 // address it cannot load is Refused with the browser's reason). Waiting for
 // the load is the caller's: Page.loadEventFired, Network events.
