@@ -73,6 +73,9 @@ PageOpening OpenPage(BrowserSession& browser, const PageSettings& settings, Dead
   };
   std::vector<Step> steps = {
       {"Page.enable", Json::object()},
+      // A page opened behind another (a spare) is brought in front, so that
+      // it runs as a page being looked at: timers at full speed, frames drawn.
+      {"Page.bringToFront", Json::object()},
       {"Network.enable", Json::object()},
       {"Runtime.enable", Json::object()},
       {"Network.setBypassServiceWorker", {{"bypass", true}}},
@@ -94,7 +97,9 @@ PageOpening OpenPage(BrowserSession& browser, const PageSettings& settings, Dead
 }
 
 BrowserError OpenSparePage(BrowserSession& browser, Deadline deadline) {
-  return browser.Call("Target.createTarget", {{"url", "about:blank"}}, deadline).error;
+  // Opened behind: a page opened in front would put the one being visited
+  // behind it, where its timers are slowed and its frames not drawn.
+  return browser.Call("Target.createTarget", {{"url", "about:blank"}, {"background", true}}, deadline).error;
 }
 
 BrowserError NavigatePage(BrowserSession& browser, const BrowserPage& page, const std::string& url,

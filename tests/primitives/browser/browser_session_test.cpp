@@ -177,6 +177,26 @@ TEST(BrowserSession, AStalledPageTimesOutAndTheSessionGoesOn) {
   EXPECT_EQ(EvaluateInPage(*browser, opened.page, "document.title", In(20s)).result["value"], "After");
 }
 
+// A spare page opened while another is being visited leaves that one in
+// front (a page behind has its timers slowed and draws no frames), and is
+// brought in front itself once opened for a visit.
+TEST(BrowserSession, ASparePageLeavesTheVisitedOneInFrontAndComesInFrontWhenOpened) {
+  auto browser = LaunchOrFail();
+  ASSERT_NE(browser, nullptr);
+  const auto shown = [&](const BrowserPage& page) {
+    return EvaluateInPage(*browser, page, "document.visibilityState", In(20s)).result["value"];
+  };
+  const PageOpening first = OpenPage(*browser, {}, In(20s));
+  ASSERT_FALSE(first.error.failed()) << first.error.message;
+  ASSERT_FALSE(OpenSparePage(*browser, In(20s)).failed());
+  EXPECT_EQ(shown(first.page), "visible");
+  const PageOpening second = OpenPage(*browser, {}, In(20s));
+  ASSERT_FALSE(second.error.failed()) << second.error.message;
+  EXPECT_NE(second.page.targetId, first.page.targetId);
+  ASSERT_FALSE(ClosePage(*browser, first.page, In(20s)).failed());
+  EXPECT_EQ(shown(second.page), "visible");
+}
+
 TEST(BrowserSession, TheBrowserAndItsProfileAreGoneWithTheSession) {
   auto browser = LaunchOrFail();
   ASSERT_NE(browser, nullptr);
