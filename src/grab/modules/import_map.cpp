@@ -108,34 +108,35 @@ ImportEntries ReadImportMap(std::string_view json) {
   return entries;
 }
 
-void AppendImportMapJson(const ImportEntryViews& entries, std::string& out) {
-  std::size_t size = out.size() + 16;
-  for (const ImportEntryView& entry : entries) {
-    size += entry.specifier.size() + (entry.write ? entry.writtenSize : entry.address.size()) + 8;
-  }
-  out.reserve(size);
-  out += "{\"imports\":{";
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) out += ",\n";
-    AppendJsonString(entries[i].specifier, out);
-    out += ':';
-    if (entries[i].write) {
-      out += '"';
-      entries[i].write(out);
-      out += '"';
-    } else {
-      AppendJsonString(entries[i].address, out);
-    }
-  }
-  out += "}}";
+ImportMapWriter::ImportMapWriter(std::string& out) : out_(out) { out_ += "{\"imports\":{"; }
+
+void ImportMapWriter::Separate() {
+  if (!first_) out_ += ",\n";
+  first_ = false;
 }
 
+void ImportMapWriter::Entry(std::string_view specifier, std::string_view address) {
+  Separate();
+  AppendJsonString(specifier, out_);
+  out_ += ':';
+  AppendJsonString(address, out_);
+}
+
+void ImportMapWriter::OpenAddress(std::string_view specifier) {
+  Separate();
+  AppendJsonString(specifier, out_);
+  out_ += ":\"";
+}
+
+void ImportMapWriter::CloseAddress() { out_ += '"'; }
+
+void ImportMapWriter::Finish() { out_ += "}}"; }
+
 std::string ImportMapJson(const ImportEntries& entries) {
-  ImportEntryViews views;
-  views.reserve(entries.size());
-  for (const auto& [specifier, address] : entries) views.push_back({specifier, address});
   std::string json;
-  AppendImportMapJson(views, json);
+  ImportMapWriter map(json);
+  for (const auto& [specifier, address] : entries) map.Entry(specifier, address);
+  map.Finish();
   return json;
 }
 

@@ -1,8 +1,6 @@
 // The page's own import map, read and written as JSON.
 #pragma once
 
-#include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,19 +18,23 @@ ImportEntries ReadImportMap(std::string_view json);
 // <script> element (each string written by JsonString).
 std::string ImportMapJson(const ImportEntries& entries);
 
-// An entry of a map being written: its address is a text kept elsewhere, not
-// copied for it, or, when `write` is set, written into the map by `write`:
-// `writtenSize` bytes that a JSON string holds as they are (a module's
-// data: address, made there rather than held apart).
-struct ImportEntryView {
-  std::string_view specifier;
-  std::string_view address;
-  std::function<void(std::string&)> write = {};
-  std::size_t writtenSize = 0;
-};
-using ImportEntryViews = std::vector<ImportEntryView>;
+// Writes `{"imports":{…}}` at the end of `out`, an entry at a time, each
+// string as JsonString writes it. An entry's address may instead be written
+// by the caller between OpenAddress and CloseAddress (text that a JSON string
+// holds as it is: a module's data: address, made piece by piece elsewhere).
+class ImportMapWriter {
+ public:
+  explicit ImportMapWriter(std::string& out);
+  void Entry(std::string_view specifier, std::string_view address);
+  void OpenAddress(std::string_view specifier);
+  void CloseAddress();
+  void Finish();
 
-// The same for such entries, written at the end of `out`.
-void AppendImportMapJson(const ImportEntryViews& entries, std::string& out);
+ private:
+  void Separate();
+
+  std::string& out_;
+  bool first_ = true;
+};
 
 }  // namespace lumivex

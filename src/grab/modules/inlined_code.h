@@ -1,11 +1,12 @@
 // A saved module's code as the page carries it, in a data: address: its saved
-// text with the edits of the copy. The address is made only where it is
-// written, straight into the page's import map: a megabyte module is held
-// neither as an edited second text nor as its base64 apart.
+// text with the edits of the copy. The address is made only as the page is
+// written, a piece at a time into the writer's own buffer: a megabyte module
+// is held neither as an edited second text nor as its base64.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "grab/rewrite/edits.h"
@@ -20,12 +21,22 @@ class InlinedCode {
   InlinedCode(FileView saved, std::vector<Edit> edits);
   InlinedCode() = default;  // no code
 
-  std::size_t DataUrlSize() const;
-  // "data:text/javascript;base64,…" written at the end of `out`.
-  void AppendDataUrl(std::string& out) const;
+  // What comes before the base64: "data:text/javascript;base64,".
+  static std::string_view DataUrlStart();
+  // The base64 of the code in pieces, each of whole groups of three bytes
+  // but the last, so that written one after another they are the whole.
+  std::size_t PieceCount() const;
+  std::size_t PieceSize(std::size_t piece) const;
+  // The piece's digits, written into `scratch`.
+  std::string_view Piece(std::size_t piece, std::string& scratch) const;
+
+  // The whole address, for the few places that need it as one text.
   std::string DataUrl() const;
 
  private:
+  // The code as the page carries it: runs of the saved text and the edits'
+  // new texts, in order.
+  std::vector<std::string_view> Runs() const;
   std::size_t CodeSize() const;
 
   FileView saved_;

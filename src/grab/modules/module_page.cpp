@@ -1,6 +1,7 @@
 #include "grab/modules/module_page.h"
 
 #include <optional>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -126,7 +127,7 @@ Text FileNameOf(const Text& path) {
 long long Growth(const std::vector<Edit>& edits, const LinkEdits& links) {
   long long growth = 0;
   for (const Edit& edit : edits) {
-    growth += static_cast<long long>(edit.replacement.size()) - static_cast<long long>(links.TextOf(edit.span).size());
+    growth += static_cast<long long>(edit.NewSize()) - static_cast<long long>(links.TextOf(edit.span).size());
   }
   return growth;
 }
@@ -147,6 +148,37 @@ ModuleTable TableOf(const std::vector<InlinedModule>& inlined, const RunRecord& 
   return table;
 }
 
+// The shim script and the import map, inserted at `at` as edits one after
+// another: the map's text, and between its pieces each module's data:
+// address, made a piece at a time only as the page is written (a megabyte
+// module is never held as its base64).
+void InsertShimAndMap(const std::vector<InlinedModule>& inlined, const ImportEntries& pageEntries,
+                      const std::vector<ShimFile>& files, const RunRecord& record, const SavedDocument& page,
+                      std::size_t at, std::vector<Edit>& edits) {
+  std::string text = ModuleShimScript(inlined, files, record.modules().pageImports, FileNameOf(page.path), page.address);
+  text.append("<script type=\"importmap\">");
+  const auto insert = [&](std::string piece) { edits.push_back({{at, at}, std::move(piece)}); };
+  ImportMapWriter map(text);
+  for (const auto& [specifier, address] : pageEntries) map.Entry(specifier, address);
+  for (const InlinedModule& module : inlined) {
+    map.OpenAddress(module.key);
+    text.append(InlinedCode::DataUrlStart());
+    insert(std::exchange(text, {}));
+    const InlinedCode& code = module.code;
+    for (std::size_t piece = 0; piece < code.PieceCount(); ++piece) {
+      edits.push_back({{at, at}, {}, [&code, piece](std::string& scratch) { return code.Piece(piece, scratch); },
+                       code.PieceSize(piece)});
+    }
+    map.CloseAddress();
+  }
+  // import.meta.resolve() answers a saved file's address; importing that
+  // address reaches the same module through the map.
+  for (const InlinedModule& module : inlined) map.Entry(FileAddressKey(module.linkFromPage), ForwarderDataUrl(module.key));
+  map.Finish();
+  text.append("</script>\n");
+  insert(std::move(text));
+}
+
 // The page's module edits, each a span of its bytes as fetched.
 std::vector<Edit> ModuleEdits(std::string_view bytes, const LinkEdits& links, const SavedDocument& page,
                               const RunRecord& record, const std::vector<InlinedModule>& inlined,
@@ -156,28 +188,7 @@ std::vector<Edit> ModuleEdits(std::string_view bytes, const LinkEdits& links, co
   bool mapChanged = false;
   const ImportEntries pageEntries = PageImportEntries(links, parts, table, inlining, mapChanged);
   if (inlining && parts.insertAt) {
-    // import.meta.resolve() answers a saved file's address; importing that
-    // address reaches the same module through the map. The map reads these
-    // entries as views, so they are held here until it is written.
-    ImportEntries forwarders;
-    forwarders.reserve(inlined.size());
-    for (const InlinedModule& module : inlined) {
-      forwarders.emplace_back(FileAddressKey(module.linkFromPage), ForwarderDataUrl(module.key));
-    }
-    ImportEntryViews entries;
-    for (const auto& [specifier, address] : pageEntries) entries.push_back({specifier, address});
-    for (const InlinedModule& module : inlined) {
-      const InlinedCode& code = module.code;
-      entries.push_back({module.key, {}, [&code](std::string& out) { code.AppendDataUrl(out); }, code.DataUrlSize()});
-    }
-    for (const auto& [specifier, address] : forwarders) entries.push_back({specifier, address});
-    // Built in place: the map holds every module's data: address, each made here.
-    std::string inserted = ModuleShimScript(inlined, ShimFiles(record), record.modules().pageImports,
-                                              FileNameOf(page.path), page.address);
-    inserted.append("<script type=\"importmap\">");
-    AppendImportMapJson(entries, inserted);
-    inserted.append("</script>\n");
-    edits.push_back({{*parts.insertAt, *parts.insertAt}, std::move(inserted)});
+    InsertShimAndMap(inlined, pageEntries, ShimFiles(record), record, page, *parts.insertAt, edits);
     for (const Span& element : parts.importMapElements) edits.push_back({element, ""});
     // A module script's src is fetched as an address, never through the map:
     // each one loads a small data: module that imports the map's key, so the

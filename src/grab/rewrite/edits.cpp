@@ -38,10 +38,18 @@ struct Effect {
   bool changes = false;
 };
 
-Effect EffectOf(std::string_view original, const std::vector<EditAt>& edits, const ReplacementFor& replacementFor) {
+Effect EffectOf(std::string_view original, const std::vector<EditAt>& edits, const ReplacementFor& replacementFor,
+               const KnownSize& knownSize) {
   Effect effect{original.size(), false};
   std::string scratch;
   for (const EditAt& edit : edits) {
+    if (const std::optional<std::size_t> size = knownSize ? knownSize(edit.source) : std::nullopt) {
+      // A text made as it is written: counted, and taken as new unless it
+      // puts nothing in the place of nothing.
+      effect.size = effect.size - edit.span.size() + *size;
+      effect.changes = effect.changes || *size > 0 || edit.span.size() > 0;
+      continue;
+    }
     const std::string_view replacement = replacementFor(edit.source, scratch);
     effect.size = effect.size - edit.span.size() + replacement.size();
     effect.changes = effect.changes || edit.span.In(original) != replacement;
@@ -56,9 +64,10 @@ bool WriteAll(std::FILE* file, std::string_view bytes) {
 }  // namespace
 
 EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vector<EditAt> edits,
-                           const ReplacementFor& replacementFor, std::uint64_t maxBytes) {
+                           const ReplacementFor& replacementFor, std::uint64_t maxBytes,
+                           const KnownSize& knownSize) {
   OrderEdits(edits, original.size());
-  const Effect effect = EffectOf(original, edits, replacementFor);
+  const Effect effect = EffectOf(original, edits, replacementFor, knownSize);
   if (!effect.changes) return EditOutcome::Unchanged;
   if (effect.size > maxBytes) return EditOutcome::TooLarge;
 
@@ -90,9 +99,12 @@ EditOutcome WriteWithEdits(const Text& path, std::string_view original, std::vec
   std::vector<EditAt> positions;
   positions.reserve(edits.size());
   for (std::size_t i = 0; i < edits.size(); ++i) positions.push_back({edits[i].span, i});
-  return WriteWithEdits(path, original, std::move(positions),
-                        [&](std::size_t i, std::string&) -> std::string_view { return edits[i].replacement; },
-                        maxBytes);
+  return WriteWithEdits(
+      path, original, std::move(positions),
+      [&](std::size_t i, std::string& scratch) -> std::string_view {
+        return edits[i].make ? edits[i].make(scratch) : std::string_view(edits[i].replacement);
+      },
+      maxBytes, [&](std::size_t i) { return edits[i].make ? std::optional(edits[i].madeSize) : std::nullopt; });
 }
 
 }  // namespace lumivex

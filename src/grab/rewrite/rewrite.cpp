@@ -144,9 +144,13 @@ EditOutcome LinkEdits::Write(const std::vector<Edit>& extra, std::uint64_t maxBy
   for (std::size_t i = 0; i < extra.size(); ++i) edits.push_back({extra[i].span, i});
   const ReplacementFor replacementFor = [&](std::size_t source, std::string& scratch) -> std::string_view {
     if (source & kLink) return scratch = Replacement(source & ~kLink);
-    return extra[source].replacement;
+    return extra[source].make ? extra[source].make(scratch) : std::string_view(extra[source].replacement);
   };
-  return WriteWithEdits(document_.path, bytes_, std::move(edits), replacementFor, maxBytes);
+  const KnownSize knownSize = [&](std::size_t source) -> std::optional<std::size_t> {
+    if ((source & kLink) || !extra[source].make) return std::nullopt;
+    return extra[source].madeSize;
+  };
+  return WriteWithEdits(document_.path, bytes_, std::move(edits), replacementFor, maxBytes, knownSize);
 }
 
 EditOutcome WriteDocument(LinkEdits links, const SavedDocument& document, std::string_view bytes,

@@ -16,9 +16,11 @@
 #include "grab/modules/module_rewrite.h"
 #include "grab/run_driver.h"
 #include "grab/scan/module_lexer.h"
+#include "primitives/files/file_view.h"
 #include "support/quick_run.h"
 #include "support/scoped_env.h"
 #include "primitives/files/files.h"
+#include "support/temp_dir.h"
 #include "support/test_server.h"
 
 namespace lumivex {
@@ -358,6 +360,36 @@ TEST(AppendBase64, EncodesEveryByteAndPadsTheLastGroup) {
     EXPECT_EQ(out.size(), (cut + 2) / 3 * 4);
     EXPECT_EQ(Base64Decoded(out), every.substr(0, cut));
   }
+}
+
+// A module of many pieces, with edits on and across the pieces' edges: the
+// pieces written one after another are the base64 of the code with its edits,
+// and each is as long as it says.
+TEST(InlinedCode, PiecesJoinIntoTheDataAddressOfTheEditedCode) {
+  test::TempDir dir;
+  std::string code;
+  for (int line = 0; code.size() < 200000; ++line) code += "export const v" + std::to_string(line) + " = \"x\";\n";
+  const std::string path = dir.Write("big.js", code);
+  const std::vector<Edit> edits = {
+      {{49150, 49154}, "EDGE"}, {{0, 6}, "/* first */ export"}, {{98303, 98304}, ""}, {{code.size() - 2, code.size()}, ";"}};
+  // Given out of order, as the edits of a module are gathered; applied here
+  // from the last place on, so that no replacement moves a span still to come.
+  std::vector<Edit> fromTheEnd = edits;
+  std::sort(fromTheEnd.begin(), fromTheEnd.end(), [](const Edit& a, const Edit& b) { return a.span.begin > b.span.begin; });
+  std::string edited = code;
+  for (const Edit& edit : fromTheEnd) edited.replace(edit.span.begin, edit.span.size(), edit.replacement);
+
+  const InlinedCode inlined(FileView::Of(Text(path.c_str())), edits);
+  ASSERT_GT(inlined.PieceCount(), 4u);
+  std::string joined;
+  std::string scratch;
+  for (std::size_t piece = 0; piece < inlined.PieceCount(); ++piece) {
+    const std::string_view digits = inlined.Piece(piece, scratch);
+    EXPECT_EQ(digits.size(), inlined.PieceSize(piece)) << piece;
+    joined += digits;
+  }
+  EXPECT_EQ(Base64Decoded(joined), edited);
+  EXPECT_EQ(inlined.DataUrl(), std::string(InlinedCode::DataUrlStart()) + joined);
 }
 
 // A module's code is encoded in pieces, between and through its edits: every
