@@ -120,8 +120,7 @@ bool CopyResources(Run& run, RunBrowser& browser, MainPage& page, const Text& si
   // place) is given as it is: nothing is fetched and each resource fails.
   if (!commit.DataFolderReplaceable()) run.saveTo = FinalLocations(outcome.mainPagePath, run.options);
   // With a browser, what the page asks for while it runs is fetched after the
-  // passes; the run's browser starts now, while they run, and stays for the
-  // copy's check.
+  // passes; the run's browser, started with the run, stays for the copy's check.
   std::optional<RuntimeDiscoverer> discoverer;
   RuntimeDiscovery discover;
   if (run.options.browser) {
@@ -253,9 +252,11 @@ RunOutcome RunGrab(RunControls& controls, JobState& job, const RunOptions& optio
   run.session.SetProgressListener([&progress] { progress.Update(); });
   run.record.ReportChangesTo([&progress] { progress.Update(); });
   progress.Update();
-  MainPage page = DownloadMainPage(run);
-  // Started when a browser step first needs it, ended with the run.
+  // Ended with the run. Started now when a browser step is asked for: its
+  // start (a second or so) then runs beside the page's fetch and the passes.
   RunBrowser browser(run);
+  if (options.browser || options.rendered || options.checkInBrowser) browser.StartEarly();
+  MainPage page = DownloadMainPage(run);
   if (page.saved && options.rendered) UseRenderedPage(run, browser, page);
   outcome.mainPageSaved = page.saved;
   outcome.pageFailure = page.failure;
