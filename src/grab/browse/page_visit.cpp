@@ -24,16 +24,18 @@ constexpr auto kLongestQuietWait = 5s;
 // comes is taken as it stands then.
 constexpr auto kLongestLoadWait = 15s;
 // Scrolled one window height at a time, a pause for lazy loaders at each, at
-// most this many steps.
+// most this many steps, then back to the top; a page no taller than the
+// window is not scrolled and not waited for.
 constexpr const char* kScrollThrough =
     "(async () => {"
     "  const pause = () => new Promise((done) => setTimeout(done, 50));"
     "  const step = Math.max(window.innerHeight, 100);"
     "  const end = () => Math.max(document.documentElement.scrollHeight, document.body ? document.body.scrollHeight : 0);"
-    "  for (let y = step, steps = 0; y < end() && steps < 50; y += step, ++steps) {"
+    "  let steps = 0;"
+    "  for (let y = step; y < end() && steps < 50; y += step, ++steps) {"
     "    window.scrollTo(0, y); await pause();"
     "  }"
-    "  window.scrollTo(0, 0); await pause();"
+    "  if (steps > 0) { window.scrollTo(0, 0); await pause(); }"
     "})()";
 
 // The page's requests still in flight, read from its events.
