@@ -27,10 +27,11 @@ struct PageOpening {
   BrowserError error;
 };
 
-// Opens a blank page (the one the browser started with while it is unused,
-// else a new one) and attaches to it, with the Page, Network and Runtime
-// events on, service workers bypassed (a page's worker would answer from its
-// own cache and hide requests) and the settings applied.
+// Opens a blank page (one nobody is attached to: the one the browser started
+// with, or a spare; else a new one), brings it in front and attaches to it,
+// with the Page, Network and Runtime events on, service workers bypassed (a
+// page's worker would answer from its own cache and hide requests) and the
+// settings applied.
 PageOpening OpenPage(BrowserSession& browser, const PageSettings& settings, Deadline deadline);
 
 // Has the browser open one more blank page, unattached, for a later
