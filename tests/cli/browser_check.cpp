@@ -128,6 +128,12 @@ PageRender RenderPage(const std::string& url, const RenderSettings& settings) {
   return render;
 }
 
+std::string PixelColour(const std::string& png, int x, int y) {
+  const std::string pixel = "%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
+  const ProgramRun run = RunProgram("/usr/bin/convert", {png, "-format", pixel, "info:"});
+  return run.exitCode == 0 ? run.out : "";
+}
+
 PixelDifference ComparePngs(const std::string& first, const std::string& second) {
   PixelDifference difference;
   const ProgramRun size = RunProgram("/usr/bin/identify", {"-format", "%w %h", first});

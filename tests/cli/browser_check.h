@@ -46,6 +46,10 @@ struct PixelDifference {
   std::string error;
 };
 
+// The colour of the pixel at (x, y) of a PNG file as ImageMagick names it
+// ("srgb(0,170,0)"), or "" when it cannot be read.
+std::string PixelColour(const std::string& png, int x, int y);
+
 // Counts the pixels that differ between two PNG files of the same size, out of
 // the first one's pixels (ImageMagick).
 PixelDifference ComparePngs(const std::string& first, const std::string& second);

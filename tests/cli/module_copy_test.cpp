@@ -13,7 +13,6 @@
 // module imported by the address import.meta.resolve() answers draws.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -48,17 +47,8 @@ const std::vector<ModuleApp> kApps = {
     {"BundledResolvedAddresses", "bundled-resolve", "/index.html"},
 };
 
-// The status bar's colour in a screenshot, as ImageMagick names it.
-std::string StatusColour(const std::string& screenshot) {
-  const std::string command = "convert '" + screenshot + "' -format '%[pixel:p{400,15}]' info: 2>/dev/null";
-  std::string colour;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[128];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) colour += buffer;
-    pclose(pipe);
-  }
-  return colour;
-}
+// The status bar's colour in a screenshot.
+std::string StatusColour(const std::string& screenshot) { return PixelColour(screenshot, 400, 15); }
 
 bool AllModulesDrew(const PageRender& render) { return StatusColour(render.screenshot).find("(0,170,0)") != std::string::npos; }
 

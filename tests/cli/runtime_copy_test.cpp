@@ -8,7 +8,6 @@
 // is the run without it, plus one line saying why.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -45,17 +44,8 @@ const std::vector<RuntimePage> kPages = {
 
 void PrintTo(const RuntimePage& page, std::ostream* out) { *out << page.name; }
 
-// The bar's colour in a screenshot, as ImageMagick names it.
-std::string BarColour(const std::string& screenshot) {
-  const std::string command = "convert '" + screenshot + "' -format '%[pixel:p{400,15}]' info: 2>/dev/null";
-  std::string colour;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[128];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) colour += buffer;
-    pclose(pipe);
-  }
-  return colour;
-}
+// The bar's colour in a screenshot.
+std::string BarColour(const std::string& screenshot) { return PixelColour(screenshot, 400, 15); }
 
 bool Green(const PageRender& render) { return BarColour(render.screenshot).find("(0,170,0)") != std::string::npos; }
 
