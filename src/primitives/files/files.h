@@ -46,7 +46,9 @@ Bytes ReadWholeFile(const Text& path);
 // only when complete: a failed write leaves the older file as it was, and a
 // symbolic link standing at `path` is replaced, never followed. Refused
 // (false) while another opener holds the file at `path` (OpenFile's share
-// modes); the temporary file never outlives a failure.
+// modes) for longer than a moment: a lock held across another writer's
+// rename is waited out (200 ms at most). The temporary file never outlives a
+// failure.
 bool WriteWholeFile(const Text& path, const Bytes& bytes);
 
 // A fresh, empty file in `folder` with a name of its own (created exclusively,

@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "primitives/files/files.h"
 
@@ -17,6 +19,11 @@ namespace lumivex::detail {
 namespace {
 
 constexpr int kNameAttempts = 100;
+// A target locked by another writer's rename, or by a reader, is locked for
+// a moment only: the lock is asked for again this often, this long apart,
+// before the write is refused as one to a file someone holds.
+constexpr int kLockAttempts = 40;
+constexpr auto kLockRetryPause = std::chrono::milliseconds(5);
 constexpr const char kNameAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string RandomNamePart() {
@@ -108,12 +115,15 @@ bool RenameOver(const std::string& temporaryPath, const std::string& target) {
 bool ReplaceTargetWith(const std::string& temporaryPath, const std::string& target) {
   // The lock is taken on the file being replaced and held across the rename,
   // so an opener holding it (ShareMode::Exclusive) keeps its file.
-  const FileDescriptor current = OpenCurrentTarget(target);
-  if (current.valid() && !TryLock(current.get(), LockKind::Exclusive)) {
-    ::unlink(temporaryPath.c_str());
-    return false;
+  for (int attempt = 1;; ++attempt) {
+    // Opened again each time: the other writer may have put a new file there.
+    const FileDescriptor current = OpenCurrentTarget(target);
+    if (!current.valid() || TryLock(current.get(), LockKind::Exclusive)) return RenameOver(temporaryPath, target);
+    if (attempt == kLockAttempts) break;
+    std::this_thread::sleep_for(kLockRetryPause);
   }
-  return RenameOver(temporaryPath, target);
+  ::unlink(temporaryPath.c_str());
+  return false;
 }
 
 bool WriteThenRename(const std::string& target, const char* data, std::size_t size, bool respectLocks) {

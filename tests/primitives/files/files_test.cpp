@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -164,6 +166,23 @@ TEST(OpenFile, WholeFileOperationsRespectAnExclusiveHolder) {
   EXPECT_EQ(ReadWholeFile(path), Bytes());
   EXPECT_EQ(dir.Read("held.txt"), "mine");
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"held.txt"});
+}
+
+// Another writer locks the file only across its own rename: a write that
+// meets such a lock waits for it rather than being refused (two runs sharing
+// the program folder write its list files at once).
+TEST(OpenFile, AWriteWaitsOutALockHeldForAMoment) {
+  TempDir dir;
+  const Text path = T(dir.Write("list.txt", "first"));
+  auto holder = std::make_unique<OpenedFile>(path, OpenMode::ReadWrite, ShareMode::Exclusive);
+  ASSERT_NE(holder->number(), 0);
+  std::thread release([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    holder.reset();
+  });
+  EXPECT_TRUE(WriteWholeFile(path, Bytes("second")));
+  release.join();
+  EXPECT_EQ(dir.Read("list.txt"), "second");
 }
 
 // The holder of a file replaces it by renaming, and a second opener that then
