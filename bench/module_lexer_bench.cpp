@@ -43,6 +43,31 @@ void BM_ScanModule(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanModule)->RangeMultiplier(4)->Range(64 << 10, 8 << 20)->Unit(benchmark::kMillisecond)->Complexity();
 
+// Code as most of a bundle is: function bodies with names, strings, template
+// literals, regular expressions and comments, and one import at the top.
+std::string GeneratedFunctions(std::size_t bytes) {
+  std::string code = "import { clamp } from \"./util.js\";\n";
+  for (int i = 0; code.size() < bytes; ++i) {
+    const std::string n = std::to_string(i);
+    code += "/* part " + n + ": generated */\nexport function part" + n + "(value) {\n";
+    code += "  const label = \"item-" + n + "-297515\";\n";
+    code += "  const note = `value ${clamp(value, 0, 363)} of " + n + "`;\n";
+    code += "  if (/^[a-z]+-" + n + "$/.test(label)) return note.length / 5;\n";
+    code += "  return label + ':' + note; // 38397da5\n}\n";
+  }
+  return code;
+}
+
+void BM_ScanFunctions(benchmark::State& state) {
+  const std::string code = GeneratedFunctions(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    const ModuleScan scan = ScanModule(code);
+    benchmark::DoNotOptimize(scan.strings.size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * code.size()));
+}
+BENCHMARK(BM_ScanFunctions)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace lumivex
 

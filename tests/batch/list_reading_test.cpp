@@ -69,9 +69,9 @@ TEST(Shard, ReadsKOfN) {
   };
   const Case cases[] = {
       {"1/1", true, 1, 1}, {"3/3", true, 3, 3}, {"2/10", true, 2, 10},
-      {"0/3", false},      {"4/3", false},      {"1/0", false},
-      {"-1/3", false},     {"1/3x", false},     {"1", false},
-      {"/3", false},       {"1/", false},       {"1/100001", false},
+      {"0/3", false, 0, 0},  {"4/3", false, 0, 0},  {"1/0", false, 0, 0},
+      {"-1/3", false, 0, 0}, {"1/3x", false, 0, 0}, {"1", false, 0, 0},
+      {"/3", false, 0, 0},   {"1/", false, 0, 0},   {"1/100001", false, 0, 0},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.text);

@@ -329,22 +329,27 @@ class Reader {
     for (std::size_t i = 0; const Token* at = lexer_.At(i); ++i) {
       // Copied: reading ahead may lex more tokens, and the list moves as it grows.
       const Token token = *at;
-      if (token.kind == Kind::Name && !Property(i) && !IsName(i - 1, "as")) {
+      if (token.kind == Kind::Name) {
+        // The three words a statement starts with are asked for first: most
+        // names of code are none of them, and the look back costs more.
         const std::string_view name = token.span().In(code_);
-        if (name == "import") {
-          Import(i, scan);
-        } else if (name == "export") {
-          Export(i, scan);
-        } else if (name == "new") {
-          New(i, scan);
+        const bool keyword = name == "import" || name == "export" || name == "new";
+        if (keyword && !Property(i) && !IsName(i - 1, "as")) {
+          if (name == "import") {
+            Import(i, scan);
+          } else if (name == "export") {
+            Export(i, scan);
+          } else {
+            New(i, scan);
+          }
         }
-      } else if ((token.kind == Kind::String || token.kind == Kind::Template) && !specifierTokens_.contains(i)) {
-        // Statements mark their strings ahead of themselves, so this one's
-        // marks are all made. A file is named by its extension: a string
-        // with no dot, written or escaped, names none, and most strings of
-        // code are such.
+      } else if (token.kind == Kind::String || token.kind == Kind::Template) {
+        // A file is named by its extension: a string with no dot, written or
+        // escaped, names none, and most strings of code are such. Statements
+        // mark their strings ahead of themselves, so this one's marks are all
+        // made.
         const Span inside = Inside(token);
-        if (inside.In(code_).find_first_of(".\\") != std::string_view::npos) {
+        if (inside.In(code_).find_first_of(".\\") != std::string_view::npos && !specifierTokens_.contains(i)) {
           scan.strings.push_back({inside, code_[token.begin], againstModule_.contains(i)});
         }
       }
