@@ -129,20 +129,24 @@ bool CopyCommit::Commit(const std::function<void()>& betweenMoves) {
   // A shared data folder is never set aside: its files are merged in first,
   // and only the page moves as a whole.
   const bool withData = staged && !batchPage_;
-  // Each move below must find whole files behind it after a power cut, and
-  // the marker must not be on disk before what it lets the next run move into
-  // place: so the staged files (their bytes and sizes) and folders (their
-  // entries) are flushed first, then the marker and its entry. Only the files
-  // of this copy are flushed, each with fdatasync, all at once: a flush of
-  // the whole file system (syncfs) would also wait for whatever else is
-  // being written on it, for as long as that takes.
-  MakeTreeDurable(staging);
+  // Over an older copy (or into a data folder other pages share), each move
+  // below must find whole files behind it after a power cut, and the marker
+  // must not be on disk before what it lets the next run move into place: so
+  // the staged files (their bytes and sizes) and folders (their entries) are
+  // flushed first, then the marker and its entry. Only the files of this copy
+  // are flushed, each with fdatasync, all at once: a flush of the whole file
+  // system (syncfs) would also wait for whatever else is being written on it,
+  // for as long as that takes. A first copy replaces nothing: a power cut can
+  // cost it only itself, and it is not flushed, which would cost a few
+  // milliseconds a megabyte.
+  const bool replacesSomething = Exists(finalPagePath_.str()) || Exists(finalData);
+  if (replacesSomething) MakeTreeDurable(staging);
   const std::string marker = MarkerText(withData, pageFileName_, WithoutSlash(final_.dataFolderName.str()));
   const std::string markerPath = staging + "/" + kMarkerName;
   if (!WriteWholeFile(Text::FromBytesUpToZero(markerPath), Bytes(marker))) {
     return false;
   }
-  MakeDurable({markerPath}, {staging});
+  if (replacesSomething) MakeDurable({markerPath}, {staging});
 
   // The data folder first, then the page: from the page's rename on, the new
   // copy is whole under the final names.
@@ -163,7 +167,7 @@ bool CopyCommit::Commit(const std::function<void()>& betweenMoves) {
   // The moves are on disk (the entries of both folders they changed) before
   // the older data folder, set aside in the staging folder, goes.
   const std::string pageFolder = final_.pageFolder.empty() ? "." : final_.pageFolder.str();
-  MakeDurable({}, {pageFolder, staging});
+  if (replacesSomething) MakeDurable({}, {pageFolder, staging});
   RemoveTree(staging);
   return true;
 }
