@@ -53,6 +53,15 @@ const std::vector<CheckCase> kCases = {
           document.body.append(far);
         </script>)",
      3, "浏览器检查：加载失败 0 个，联网请求 1 个，脚本错误 0 个", "失败：http://127.0.0.1:"},
+    {"a script reaches out after a pause the original makes too", "/late/index.html",
+     R"(<p>late</p><script>
+          addEventListener('load', () => setTimeout(() => {
+            const late = new Image();
+            late.src = ['http:', '', '127.0.0.1:' + {{PORT}}, 'far', 'pic.svg'].join('/');
+            document.body.append(late);
+          }, 200));
+        </script>)",
+     3, "浏览器检查：加载失败 0 个，联网请求 1 个，脚本错误 0 个", "失败：http://127.0.0.1:"},
     {"a router reads its route from the address", "/shop/42",
      R"(<p>shop</p><script>
           const item = location.pathname.match(/^\/shop\/(\d+)$/)[1];

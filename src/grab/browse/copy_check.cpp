@@ -19,14 +19,17 @@ std::optional<CopyCheckFindings> Skipped(Run& run, const std::string& reason) {
   return std::nullopt;
 }
 
-// Opens `url` and closes it again once observed. The error of a step that
-// could not be done; a page that never finished loading is taken as it stood.
+// Opens `url`, waits for quiet as `quietSpell` says, and closes it again once
+// observed. The error of a step that could not be done; a page that never
+// finished loading is taken as it stood.
 browser::BrowserError Observe(browser::BrowserSession& session, RunBrowser& browser, const std::string& url,
-                              bool refuseNetwork, PageObservation& observation) {
+                              bool refuseNetwork, std::chrono::milliseconds quietSpell, ObservedVisit& seen) {
   const VisitSettings settings{.page = browser.PageSettings(),
                                .deadline = browser.StepDeadline(kVisitTime),
+                               .quietSpell = quietSpell,
                                .refuseNetwork = refuseNetwork};
-  const PageVisit visit = VisitPage(session, url, settings, observation);
+  const PageVisit visit = VisitPage(session, url, settings, seen.observation);
+  seen.longestPause = visit.longestPause;
   browser::ClosePage(session, visit.page, browser.StepDeadline(5s));
   return visit.error;
 }
@@ -58,19 +61,25 @@ std::optional<CopyCheckFindings> CheckCopyInBrowser(Run& run, RunBrowser& browse
     return Skipped(run, browser.error().message);
   }
   // The original as the runtime discovery saw it, else visited now.
-  PageObservation original;
-  if (const PageObservation* seen = browser.Original()) {
+  ObservedVisit original;
+  if (const ObservedVisit* seen = browser.Original()) {
     original = *seen;
-  } else if (const browser::BrowserError error = Observe(*session, browser, originalAddress.str(), false, original);
+  } else if (const browser::BrowserError error =
+                 Observe(*session, browser, originalAddress.str(), false, kQuietSpell, original);
              error.failed()) {
     return Skipped(run, error.message);
   }
-  PageObservation copy;
+  // The copy runs the original's scripts: it is done once it paused longer
+  // than the original ever did.
+  ObservedVisit copy;
   const std::string copyAddress = FileAddress(copyPath);
-  if (const browser::BrowserError error = Observe(*session, browser, copyAddress, true, copy); error.failed()) {
+  if (const browser::BrowserError error =
+          Observe(*session, browser, copyAddress, true, QuietSpellAfter(original.longestPause), copy);
+      error.failed()) {
     return Skipped(run, error.message);
   }
-  CopyCheckFindings findings = CompareWithOriginal(original, copy, Text::FromBytesUpToZero(copyAddress));
+  CopyCheckFindings findings =
+      CompareWithOriginal(original.observation, copy.observation, Text::FromBytesUpToZero(copyAddress));
   AppendStatus(*run.controls, CopyCheckLine(findings));
   for (const Text& line : CopyCheckListLines(findings)) AppendStatus(*run.controls, line);
   return findings;

@@ -1,6 +1,7 @@
 #include "grab/browse/page_visit.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace lumivex {
@@ -12,11 +13,9 @@ using browser::Deadline;
 using browser::Event;
 using namespace std::chrono_literals;
 
-// Quiet: no request of the page in flight for this long. Loaders that chain
-// requests do so within a few tens of milliseconds of the one before, and
-// after the wait that follows the load the scroll gives lazy loaders their
-// own turn and wait.
-constexpr auto kQuietSpell = 300ms;
+// Added to the longest pause a page made before, for a page that runs the
+// same scripts: its timers fire as late, its chained loads start as soon.
+constexpr auto kPauseMargin = 100ms;
 // The longest wait for quiet after the load and after the scroll: a page that
 // polls or streams never goes quiet.
 constexpr auto kLongestQuietWait = 5s;
@@ -38,12 +37,16 @@ constexpr const char* kScrollThrough =
     "  if (steps > 0) { window.scrollTo(0, 0); await pause(); }"
     "})()";
 
-// The page's requests still in flight, read from its events.
+// The page's requests still in flight, read from its events, and the
+// pauses it made between them.
 class Traffic {
  public:
+  explicit Traffic(std::chrono::milliseconds spell) : spell_(spell) {}
+
   void Take(const Event& event) {
     const std::string id = event.params.value("requestId", std::string());
     if (event.method == "Network.requestWillBeSent") {
+      if (inFlight_.empty()) NotePause();
       inFlight_.insert(id);
       lastChange_ = Clock::now();
     } else if (event.method == "Network.loadingFinished" || event.method == "Network.loadingFailed") {
@@ -51,24 +54,45 @@ class Traffic {
       lastChange_ = Clock::now();
     }
   }
-  bool Quiet() const { return inFlight_.empty() && Clock::now() - lastChange_ >= kQuietSpell; }
+  // From now on the pauses count: the page has loaded, or its scroll has ended.
+  void CountPausesFromNow() { countingFrom_ = Clock::now(); }
+
+  bool Quiet() const { return Clock::now() >= QuietAt(); }
+  // When the page is quiet if nothing more happens; never while a request is in flight.
+  Clock::time_point QuietAt() const {
+    return inFlight_.empty() ? lastChange_ + spell_ : Clock::time_point::max();
+  }
+  std::chrono::milliseconds longestPause() const { return longestPause_; }
 
  private:
+  // A request starts with none in flight: the page paused since the last
+  // one ended (or since the pauses began to count).
+  void NotePause() {
+    if (!countingFrom_) return;
+    const auto pause = Clock::now() - std::max(lastChange_, *countingFrom_);
+    longestPause_ = std::max(longestPause_, std::chrono::duration_cast<std::chrono::milliseconds>(pause));
+  }
+
+  std::chrono::milliseconds spell_;
   std::set<std::string> inFlight_;
   Clock::time_point lastChange_ = Clock::now();
+  std::optional<Clock::time_point> countingFrom_;
+  std::chrono::milliseconds longestPause_{0};
 };
 
 class Visit {
  public:
-  Visit(BrowserSession& browser, PageObservation& observation, const PageEventListener& alsoTell, PageVisit& visit)
-      : browser_(browser), observation_(observation), alsoTell_(alsoTell), visit_(visit) {}
+  Visit(BrowserSession& browser, PageObservation& observation, const PageEventListener& alsoTell, PageVisit& visit,
+        std::chrono::milliseconds quietSpell)
+      : browser_(browser), observation_(observation), alsoTell_(alsoTell), visit_(visit), traffic_(quietSpell) {}
 
   // Takes the events that came so far, and waits for more until `until`
-  // or until `done` holds.
-  template <typename Done>
-  void TakeEventsUntil(Deadline until, Done done) {
+  // or until `done` holds; `doneAt` tells when `done` will hold if no
+  // event comes first, so that the wait ends then and not later.
+  template <typename Done, typename DoneAt>
+  void TakeEventsUntil(Deadline until, Done done, DoneAt doneAt) {
     while (!done()) {
-      const Deadline slice = std::min(until, Clock::now() + 100ms);
+      const Deadline slice = std::min({until, Clock::now() + 100ms, doneAt()});
       browser::BrowserError why;
       std::optional<Event> event = browser_.NextEvent(slice, &why);
       if (event) {
@@ -87,9 +111,19 @@ class Visit {
     for (const Event& event : browser_.TakeEvents()) Take(event);
   }
 
-  void WaitForQuiet(Deadline deadline) {
-    TakeEventsUntil(std::min(deadline, Clock::now() + kLongestQuietWait), [this] { return traffic_.Quiet(); });
+  void WaitForLoad(Deadline deadline) {
+    TakeEventsUntil(std::min(deadline, Clock::now() + kLongestLoadWait), [this] { return visit_.loaded; },
+                    [] { return Deadline::max(); });
+    traffic_.CountPausesFromNow();
   }
+
+  void WaitForQuiet(Deadline deadline) {
+    TakeEventsUntil(std::min(deadline, Clock::now() + kLongestQuietWait), [this] { return traffic_.Quiet(); },
+                    [this] { return traffic_.QuietAt(); });
+    visit_.longestPause = traffic_.longestPause();
+  }
+
+  void CountPausesFromNow() { traffic_.CountPausesFromNow(); }
 
  private:
   void Take(const Event& event) {
@@ -114,6 +148,10 @@ browser::BrowserError RefuseNetwork(BrowserSession& browser, const browser::Brow
 
 }  // namespace
 
+std::chrono::milliseconds QuietSpellAfter(std::chrono::milliseconds longestPause) {
+  return std::min<std::chrono::milliseconds>(longestPause + kPauseMargin, kQuietSpell);
+}
+
 PageVisit VisitPage(BrowserSession& browser, const std::string& url, const VisitSettings& settings,
                     PageObservation& observation, const PageEventListener& alsoTell) {
   PageVisit visit;
@@ -129,19 +167,21 @@ PageVisit VisitPage(BrowserSession& browser, const std::string& url, const Visit
   // A spare that could not be opened is opened when needed.
   if (settings.spareForNext) browser::OpenSparePage(browser, settings.deadline);
 
-  Visit events(browser, observation, alsoTell, visit);
+  Visit events(browser, observation, alsoTell, visit, settings.quietSpell);
   events.TakeQueuedEvents();
   visit.error = browser::NavigatePage(browser, visit.page, url, settings.deadline);
   if (visit.error.failed()) return visit;
-  events.TakeEventsUntil(std::min(settings.deadline, Clock::now() + kLongestLoadWait),
-                         [&visit] { return visit.loaded; });
+  events.WaitForLoad(settings.deadline);
   if (visit.error.failed()) return visit;
   events.WaitForQuiet(settings.deadline);
   if (!settings.scroll || visit.error.failed()) return visit;
   const browser::Answer scrolled = browser::EvaluateInPage(browser, visit.page, kScrollThrough, settings.deadline);
   // A page whose scrolling failed is still taken as it stands.
   if (scrolled.error.failure == browser::BrowserFailure::Gone) visit.error = scrolled.error;
+  // What the scroll set off came while it ran, and is taken now, at once:
+  // the pauses count from its end.
   events.TakeQueuedEvents();
+  events.CountPausesFromNow();
   if (!visit.error.failed()) events.WaitForQuiet(settings.deadline);
   return visit;
 }

@@ -3,6 +3,7 @@
 // later step hears the same reason.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,12 @@
 #include "primitives/browser/browser_session.h"
 
 namespace lumivex {
+
+// A page as a visit saw it: what it did, and at what pace.
+struct ObservedVisit {
+  PageObservation observation;
+  std::chrono::milliseconds longestPause{0};  // PageVisit::longestPause
+};
 
 class RunBrowser {
  public:
@@ -33,8 +40,8 @@ class RunBrowser {
 
   // What the original page did in this browser (the runtime discovery's
   // visit), for the copy's check; null when it was not visited whole.
-  void KeepOriginal(PageObservation original) { original_ = std::move(original); }
-  const PageObservation* Original() const { return original_ ? &*original_ : nullptr; }
+  void KeepOriginal(ObservedVisit original) { original_ = std::move(original); }
+  const ObservedVisit* Original() const { return original_ ? &*original_ : nullptr; }
 
   // A deadline for one step: `step` from now, and never past the run's time.
   browser::Deadline StepDeadline(std::chrono::milliseconds step) const;
@@ -43,7 +50,7 @@ class RunBrowser {
   Run& run_;
   std::unique_ptr<browser::BrowserSession> session_;
   browser::BrowserError error_;
-  std::optional<PageObservation> original_;
+  std::optional<ObservedVisit> original_;
   bool started_ = false;
   bool ready_ = false;
   browser::Clock::time_point startedAt_;

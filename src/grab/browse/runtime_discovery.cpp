@@ -51,7 +51,7 @@ std::optional<std::vector<RuntimeRequest>> RuntimeDiscoverer::Discover() {
     Say(run_, status::kBrowserStepFailed, visit.error);
   }
   browser::ClosePage(*session, visit.page, browser_.StepDeadline(5s));
-  if (!visit.error.failed()) browser_.KeepOriginal(std::move(original));
+  if (!visit.error.failed()) browser_.KeepOriginal({std::move(original), visit.longestPause});
   if (!requests) return std::vector<RuntimeRequest>{};
   return requests->requests();
 }
