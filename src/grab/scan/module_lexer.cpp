@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 
 #include "grab/scan/js_string.h"
@@ -24,6 +26,39 @@ struct __attribute__((packed)) Token {
   Span span() const { return {begin, end}; }
 };
 static_assert(sizeof(Token) == 9);
+
+// The tokens the lexer holds: added at the back, let go of at the front. A
+// plain buffer rather than a vector: a token is added for every few bytes of
+// code, and adding one is kept to a compare and a store.
+class TokenWindow {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Token& operator[](std::size_t i) const { return tokens_[i]; }
+  const Token& back() const { return tokens_[size_ - 1]; }
+
+  void Add(std::uint32_t begin, std::uint32_t end, ModuleTokenKind kind) {
+    if (size_ == capacity_) [[unlikely]] Grow();
+    tokens_[size_++] = {begin, end, kind};
+  }
+  void DropFront(std::size_t count) {
+    std::memmove(tokens_.get(), tokens_.get() + count, (size_ - count) * sizeof(Token));
+    size_ -= count;
+  }
+
+ private:
+  void Grow() {
+    const std::size_t capacity = std::max<std::size_t>(2 * capacity_, 1024);
+    auto grown = std::make_unique_for_overwrite<Token[]>(capacity);
+    if (size_ > 0) std::memcpy(grown.get(), tokens_.get(), size_ * sizeof(Token));
+    tokens_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<Token[]> tokens_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 // What each byte may be, looked up once per byte: the lexer asks it of every
 // byte of the code, a megabyte for a bundle's vendor chunk.
@@ -93,7 +128,7 @@ class Lexer {
   void ForgetBefore(std::size_t i) {
     if (i < first_ + kForgetInBatchesOf) return;
     const std::size_t forget = std::min(i - first_, tokens_.size() > 2 ? tokens_.size() - 2 : 0);
-    tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(forget));
+    tokens_.DropFront(forget);
     first_ += forget;
   }
 
@@ -145,7 +180,7 @@ class Lexer {
   char Next() const { return at_ + 1 < code_.size() ? code_[at_ + 1] : '\0'; }
 
   void Push(Kind kind, std::size_t begin, std::size_t end) {
-    tokens_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end), kind});
+    tokens_.Add(static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end), kind);
   }
 
   std::string_view TextOf(const Token& token) const { return token.span().In(code_); }
@@ -307,7 +342,7 @@ class Lexer {
 
   std::string_view code_;
   std::size_t at_ = 0;
-  std::vector<Token> tokens_;  // the tokens from number first_ on
+  TokenWindow tokens_;  // the tokens from number first_ on
   std::size_t first_ = 0;
   std::vector<Brace> braces_;
   std::vector<bool> parens_;
