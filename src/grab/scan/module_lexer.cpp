@@ -81,6 +81,20 @@ bool IsNamePart(unsigned char c) { return (kCharClasses[c] & kNamePart) != 0; }
 bool IsDigit(unsigned char c) { return (kCharClasses[c] & kDigit) != 0; }
 bool IsSpace(unsigned char c) { return (kCharClasses[c] & kSpace) != 0; }
 
+// Where the line holding `from` ends: its "\n" or "\r", or the end of the code.
+// Looked for byte by byte: a comment is short, and a search for either of
+// two bytes costs a call per byte.
+std::size_t LineEndFrom(std::string_view code, std::size_t from) {
+  while (from < code.size() && code[from] != '\n' && code[from] != '\r') ++from;
+  return from;
+}
+
+// A file is named by its extension: a string with no dot, written or
+// escaped, names none.
+bool MayNameAFile(std::string_view inside) {
+  return std::any_of(inside.begin(), inside.end(), [](char c) { return c == '.' || c == '\\'; });
+}
+
 // Keywords after which an expression starts: a "/" there opens a regular expression.
 bool KeywordBeforeExpression(std::string_view name) {
   static constexpr std::array kWords = {"return", "typeof", "instanceof", "in",    "of",   "new",
@@ -104,10 +118,7 @@ class Lexer {
  public:
   explicit Lexer(std::string_view code) : code_(code) {
     // A hashbang line may open a module: a comment to the end of the line.
-    if (code_.starts_with("#!")) {
-      const std::size_t end = code_.find_first_of("\n\r");
-      at_ = end == std::string_view::npos ? code_.size() : end;
-    }
+    if (code_.starts_with("#!")) at_ = LineEndFrom(code_, 2);
     // Past 4 GiB the offsets would not fit: such code is not read.
     if (code_.size() > std::numeric_limits<std::uint32_t>::max()) {
       complete_ = false;
@@ -147,8 +158,7 @@ class Lexer {
       // A run of white space at once: indentation is much of most code.
       while (at_ < code_.size() && IsSpace(static_cast<unsigned char>(code_[at_]))) ++at_;
     } else if (c == '/' && Next() == '/') {
-      const std::size_t end = code_.find_first_of("\n\r", at_);
-      at_ = end == std::string_view::npos ? code_.size() : end;
+      at_ = LineEndFrom(code_, at_ + 2);
     } else if (c == '/' && Next() == '*') {
       const std::size_t end = code_.find("*/", at_ + 2);
       if (end == std::string_view::npos) complete_ = false;
@@ -379,12 +389,11 @@ class Reader {
           }
         }
       } else if (token.kind == Kind::String || token.kind == Kind::Template) {
-        // A file is named by its extension: a string with no dot, written or
-        // escaped, names none, and most strings of code are such. Statements
-        // mark their strings ahead of themselves, so this one's marks are all
-        // made.
+        // Most strings of code name no file, and are passed over first.
+        // Statements mark their strings ahead of themselves, so this one's
+        // marks are all made.
         const Span inside = Inside(token);
-        if (inside.In(code_).find_first_of(".\\") != std::string_view::npos && !specifierTokens_.contains(i)) {
+        if (MayNameAFile(inside.In(code_)) && !specifierTokens_.contains(i)) {
           scan.strings.push_back({inside, code_[token.begin], againstModule_.contains(i)});
         }
       }
