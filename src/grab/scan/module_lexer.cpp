@@ -153,11 +153,13 @@ class Lexer {
   enum class Brace : char { Block, Expression, Substitution };
 
   void Step() {
+    // A run of white space at once, and the token after it in the same step:
+    // indentation and spaces are much of most code.
+    while (IsSpace(static_cast<unsigned char>(code_[at_]))) {
+      if (++at_ == code_.size()) return;
+    }
     const unsigned char c = static_cast<unsigned char>(code_[at_]);
-    if (IsSpace(c)) {
-      // A run of white space at once: indentation is much of most code.
-      while (at_ < code_.size() && IsSpace(static_cast<unsigned char>(code_[at_]))) ++at_;
-    } else if (c == '/' && Next() == '/') {
+    if (c == '/' && Next() == '/') {
       at_ = LineEndFrom(code_, at_ + 2);
     } else if (c == '/' && Next() == '*') {
       const std::size_t end = code_.find("*/", at_ + 2);
