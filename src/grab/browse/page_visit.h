@@ -39,7 +39,7 @@ struct PageVisit {
   browser::BrowserPage page;  // open until the caller closes it
   browser::BrowserError error;
   bool loaded = false;  // the load event came before the deadline
-  // After the load, and after the scroll began: the longest the page stayed
+  // After the load, and after the scroll ended: the longest the page stayed
   // with no request in flight before it started another (a timer, a chain of
   // loaders), the wait that ended the visit aside.
   std::chrono::milliseconds longestPause{0};
