@@ -40,6 +40,9 @@ const std::vector<RuntimePage> kPages = {
     {"FetchedData", "data", {"/data/points.json", "/data/labels.json"}},
     // The lower image comes into view only as the page is scrolled.
     {"LazyImages", "lazy", {"/img/top.svg", "/img/bottom.svg"}},
+    // Timers, after the load, bring the slides in: the visit waits while any
+    // is still waiting to run, though the network is idle meanwhile.
+    {"TimedSlides", "timed", {"/img/first.svg", "/img/second.svg"}},
 };
 
 void PrintTo(const RuntimePage& page, std::ostream* out) { *out << page.name; }

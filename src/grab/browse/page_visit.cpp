@@ -16,6 +16,12 @@ using namespace std::chrono_literals;
 // Added to the longest pause a page made before, for a page that runs the
 // same scripts: its timers fire as late, its chained loads start as soon.
 constexpr auto kPauseMargin = 100ms;
+// A page that went this long with no request in flight and has nothing
+// scheduled to run (no timer, animation frame or idle callback waiting, no
+// interval) is quiet at once: what starts a request that late is a callback
+// that was waiting, and none is. Loaders that chain requests do so within a
+// few tens of milliseconds.
+constexpr auto kSettled = 100ms;
 // The longest wait for quiet after the load and after the scroll: a page that
 // polls or streams never goes quiet.
 constexpr auto kLongestQuietWait = 5s;
@@ -36,6 +42,61 @@ constexpr const char* kScrollThrough =
     "  }"
     "  if (steps > 0) { window.scrollTo(0, 0); await pause(); }"
     "})()";
+
+// Run in every document of the visited page before its own scripts: keeps
+// count of the callbacks waiting to run, so that a visit can ask whether
+// anything is left to happen. The page's functions are wrapped, not changed:
+// each still does what it did. A timer given as text cannot be followed, and
+// then nothing is said.
+constexpr const char* kScheduleTracker = R"JS((() => {
+  if (Object.prototype.hasOwnProperty.call(window, "__lumivexScheduled")) return;
+  const waiting = [new Set(), new Set(), new Set(), new Set()];
+  const [timeouts, frames, idles, intervals] = waiting;
+  let untold = false;
+  const wrap = (name, ids, once) => {
+    const start = window[name];
+    if (typeof start !== "function") return;
+    window[name] = {[name](handler, ...rest) {
+      if (typeof handler !== "function") {
+        untold = true;
+        return start.call(window, handler, ...rest);
+      }
+      const id = start.call(window, once ? function (...args) {
+        ids.delete(id);
+        return handler.apply(this, args);
+      } : handler, ...rest);
+      ids.add(id);
+      return id;
+    }}[name];
+  };
+  const unwrap = (name, sets) => {
+    const cancel = window[name];
+    if (typeof cancel !== "function") return;
+    window[name] = {[name](id) {
+      for (const ids of sets) ids.delete(id);
+      return cancel.call(window, id);
+    }}[name];
+  };
+  wrap("setTimeout", timeouts, true);
+  wrap("setInterval", intervals, false);
+  wrap("requestAnimationFrame", frames, true);
+  wrap("requestIdleCallback", idles, true);
+  // Timers and intervals share their numbers: either call clears either.
+  unwrap("clearTimeout", [timeouts, intervals]);
+  unwrap("clearInterval", [timeouts, intervals]);
+  unwrap("cancelAnimationFrame", [frames]);
+  unwrap("cancelIdleCallback", [idles]);
+  Object.defineProperty(window, "__lumivexScheduled", {
+    value: () => untold ? -1 : waiting.reduce((sum, ids) => sum + ids.size, 0),
+  });
+})())JS";
+
+// How many callbacks of the page wait to run; -1 when that cannot be told:
+// the tracker is missing, a timer was given as text, or the page has frames,
+// whose documents keep counts of their own.
+constexpr const char* kScheduledCount =
+    "(() => { const count = window.__lumivexScheduled;"
+    " return typeof count !== 'function' || window.frames.length > 0 ? -1 : count(); })()";
 
 // The page's requests still in flight, read from its events, and the
 // pauses it made between them.
@@ -59,12 +120,19 @@ class Traffic {
 
   bool Quiet() const { return Clock::now() >= QuietAt(); }
   // When the page is quiet if nothing more happens; never while a request is in flight.
-  Clock::time_point QuietAt() const {
-    return inFlight_.empty() ? lastChange_ + spell_ : Clock::time_point::max();
-  }
+  Clock::time_point QuietAt() const { return IdleFor(spell_); }
+  // When the page, if nothing more happens, has settled (kSettled); never
+  // while a request is in flight.
+  Clock::time_point SettledAt() const { return IdleFor(kSettled); }
+  // Changes with every request that starts or ends.
+  Clock::time_point lastChange() const { return lastChange_; }
   std::chrono::milliseconds longestPause() const { return longestPause_; }
 
  private:
+  Clock::time_point IdleFor(std::chrono::milliseconds spell) const {
+    return inFlight_.empty() ? lastChange_ + spell : Clock::time_point::max();
+  }
+
   // A request starts with none in flight: the page paused since the last
   // one ended (or since the pauses began to count).
   void NotePause() {
@@ -117,15 +185,35 @@ class Visit {
     traffic_.CountPausesFromNow();
   }
 
+  // Quiet: no request in flight for the spell; or settled, with nothing
+  // scheduled to run, which the page is asked once each time it settles.
   void WaitForQuiet(Deadline deadline) {
-    TakeEventsUntil(std::min(deadline, Clock::now() + kLongestQuietWait), [this] { return traffic_.Quiet(); },
-                    [this] { return traffic_.QuietAt(); });
+    std::optional<Clock::time_point> askedAfter;  // the change after which the page was asked
+    const auto askedThisTime = [&] { return askedAfter == traffic_.lastChange(); };
+    const auto done = [&] {
+      if (traffic_.Quiet()) return true;
+      if (Clock::now() < traffic_.SettledAt() || askedThisTime()) return false;
+      askedAfter = traffic_.lastChange();
+      const bool nothingScheduled = NothingScheduled(deadline);
+      // What came while the page was asked counts first.
+      TakeQueuedEvents();
+      return nothingScheduled && askedThisTime() && Clock::now() >= traffic_.SettledAt();
+    };
+    const auto doneAt = [&] { return askedThisTime() ? traffic_.QuietAt() : traffic_.SettledAt(); };
+    TakeEventsUntil(std::min(deadline, Clock::now() + kLongestQuietWait), done, doneAt);
     visit_.longestPause = traffic_.longestPause();
   }
 
   void CountPausesFromNow() { traffic_.CountPausesFromNow(); }
 
  private:
+  bool NothingScheduled(Deadline deadline) {
+    const browser::Answer count = browser::EvaluateInPage(browser_, visit_.page, kScheduledCount, deadline);
+    if (count.error.failure == browser::BrowserFailure::Gone) visit_.error = count.error;
+    const auto value = count.result.find("value");
+    return count.ok() && value != count.result.end() && value->is_number() && value->get<double>() == 0;
+  }
+
   void Take(const Event& event) {
     if (event.sessionId != visit_.page.sessionId) return;
     if (event.method == "Page.loadEventFired") visit_.loaded = true;
@@ -163,6 +251,12 @@ PageVisit VisitPage(BrowserSession& browser, const std::string& url, const Visit
   // blocked frame) come as log entries.
   visit.error = browser.Call("Log.enable", browser::Json::object(), settings.deadline, visit.page.sessionId).error;
   if (!visit.error.failed() && settings.refuseNetwork) visit.error = RefuseNetwork(browser, visit.page, settings.deadline);
+  if (!visit.error.failed()) {
+    visit.error = browser
+                      .Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kScheduleTracker}},
+                            settings.deadline, visit.page.sessionId)
+                      .error;
+  }
   if (visit.error.failed()) return visit;
   // A spare that could not be opened is opened when needed.
   if (settings.spareForNext) browser::OpenSparePage(browser, settings.deadline);
