@@ -8,10 +8,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "primitives/browser/browser_location.h"
 #include "primitives/browser/browser_work_folder.h"
@@ -20,6 +25,9 @@ namespace lumivex::browser {
 namespace {
 
 namespace fs = std::filesystem;
+
+// How long a killed browser's processes are waited for at most.
+constexpr auto kLongestBrowserEnd = std::chrono::seconds(2);
 
 std::string TemporaryRoot() {
   const char* tmp = std::getenv("TMPDIR");
@@ -63,6 +71,47 @@ std::vector<std::string> ChildEnvironment(const std::string& workFolder) {
   texts.push_back("XDG_CACHE_HOME=" + workFolder + "/home/.cache");
   texts.push_back("TMPDIR=" + workFolder + "/tmp");
   return texts;
+}
+
+// A file of /proc, read with read(2): the process may end while it is read.
+// Empty when it could not be read.
+std::string ReadProcFile(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return text;
+}
+
+// The processes of a killed browser that still run: those of its process
+// group, and those that left the group (its crash handler starts a session
+// of its own) but name its work folder on their command line. A zombie does
+// not run: it holds nothing and waits only to be reaped.
+std::vector<pid_t> StillRunning(pid_t group, const std::string& workFolder) {
+  std::vector<pid_t> running;
+  std::error_code error;
+  for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (name) state ppid pgrp ...": the name is read up to its last ")",
+    // since it may hold either parenthesis itself.
+    const std::string stat = ReadProcFile(entry->path() / "stat");
+    const std::size_t nameEnd = stat.rfind(')');
+    char state = 0;
+    int parent = 0, itsGroup = 0;
+    if (nameEnd == std::string::npos ||
+        std::sscanf(stat.c_str() + nameEnd + 1, " %c %d %d", &state, &parent, &itsGroup) != 3 || state == 'Z' ||
+        state == 'X') {
+      continue;
+    }
+    if (itsGroup == group ||
+        (!workFolder.empty() && ReadProcFile(entry->path() / "cmdline").find(workFolder + "/") != std::string::npos)) {
+      running.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+  }
+  return running;
 }
 
 [[noreturn]] void RunChild(const ChildPlan& plan) {
@@ -206,6 +255,16 @@ void BrowserProcess::Kill() {
   ::kill(-pid_, SIGKILL);
   ::kill(pid_, SIGKILL);
   while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  // The browser's other processes (renderers, the zygote) die with their
+  // group, each in its own moment, and its crash handler, which left the
+  // group, is killed by name: none is left running when the browser is said
+  // to be gone. A bound, in case one cannot die (stuck in the kernel).
+  const auto giveUpAt = std::chrono::steady_clock::now() + kLongestBrowserEnd;
+  for (std::vector<pid_t> left = StillRunning(pid_, workFolder_);
+       !left.empty() && std::chrono::steady_clock::now() < giveUpAt; left = StillRunning(pid_, workFolder_)) {
+    for (const pid_t straggler : left) ::kill(straggler, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   pid_ = -1;
 }
