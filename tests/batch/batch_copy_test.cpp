@@ -128,7 +128,9 @@ TEST(BatchCopy, SharedFilesAreFetchedOnceAndEveryCopyOpensFromDisk) {
       // Another page's own picture or mark is not this page's to load.
       const bool ofAnother = (name.find("own") != std::string::npos || name.find("mark") != std::string::npos) &&
                              html.find(name) == std::string::npos;
-      if (!ofAnother) EXPECT_EQ(opened.openedFiles.count(file), 1u) << file << " was not loaded from disk";
+      if (!ofAnother) {
+        EXPECT_EQ(opened.openedFiles.count(file), 1u) << file << " was not loaded from disk";
+      }
     }
   }
 }
@@ -223,7 +225,9 @@ TEST(BatchCopy, ReportsBadLinesAndEndsWithTheWorstPagesStatus) {
     const ProgramRun run = RunList(dir, row.list, {"-o", dir.File(row.name) + "/"});
     EXPECT_EQ(run.exitCode, row.exitCode) << run.out << run.err;
     EXPECT_NE(run.out.find("批量完成：" + row.summary), std::string::npos) << run.out;
-    if (!row.badLine.empty()) EXPECT_NE(run.out.find(row.badLine + "\n"), std::string::npos) << run.out;
+    if (!row.badLine.empty()) {
+      EXPECT_NE(run.out.find(row.badLine + "\n"), std::string::npos) << run.out;
+    }
   }
 }
 
@@ -259,7 +263,9 @@ TEST(BatchCopy, ThreeShardsMergeIntoTheFolderOfOneBatch) {
     pagesCopied += PagesIn(folder).size();
     for (const auto& [name, contents] : FilesUnder(folder)) {
       const auto [at, added] = merged.emplace(name, contents);
-      if (!added) EXPECT_EQ(at->second, contents) << name << " differs between shards";
+      if (!added) {
+        EXPECT_EQ(at->second, contents) << name << " differs between shards";
+      }
     }
   }
   for (int page = 1; page <= kPages; ++page) {
