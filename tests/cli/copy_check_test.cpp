@@ -125,6 +125,29 @@ TEST(CopyCheck, APageThatNeverGoesQuietIsCut) {
   EXPECT_TRUE(HasLine(run.out, "浏览器检查：加载失败 0 个，联网请求 1 个，脚本错误 0 个")) << run.out;
 }
 
+// A page whose script keeps it busy after its load runs neither the scroll
+// nor the question of what it has scheduled: each visit takes it as it
+// stands and goes on, rather than wait for an answer that never comes until
+// the run's time is up.
+TEST(CopyCheck, APageKeptBusyByItsScriptIsTakenAsItStands) {
+  if (!IsRunnable(kChromiumPath)) GTEST_SKIP() << kChromiumPath << " is not installed";
+  TempDir dir;
+  TestServer server;
+  server.Serve("/busy/index.html", R"(<p>busy</p><script>
+      addEventListener('load', () => setTimeout(() => { for (;;) {} }, 0));
+    </script>)");
+  ProgramSettings settings;
+  settings.workingFolder = dir.path();
+  settings.environment = {{"LUMIVEX_HOME", dir.path()}, {"no_proxy", "*"}, {"NO_PROXY", "*"}};
+  settings.deadline = std::chrono::seconds(120);
+  const ProgramRun run = RunProgram(LUMIVEX_CLI_PATH,
+                                    {server.Url("/busy/index.html"), "-o", dir.path() + "/copy/index.html",
+                                     "--scan-pause", "0", "--check-in-browser", "--run-timeout", "40"},
+                                    settings);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(HasLine(run.out, "浏览器检查：加载失败 0 个，联网请求 0 个，脚本错误 0 个")) << run.out;
+}
+
 // Without a browser the check is skipped with one line, and a copy that is
 // whole still exits 0.
 TEST(CopyCheck, WithoutABrowserIsSkippedWithOneLine) {

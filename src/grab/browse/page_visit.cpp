@@ -28,6 +28,10 @@ constexpr auto kLongestQuietWait = 5s;
 // The longest wait for the load event: a page held up by a resource that never
 // comes is taken as it stands then.
 constexpr auto kLongestLoadWait = 15s;
+// The longest the scroll may take: its 50 steps of 50 ms, and time to spare.
+// A page whose script keeps it busy never runs the scroll, and is taken as
+// it stands then.
+constexpr auto kLongestScroll = 5s;
 // Scrolled one window height at a time, a pause for lazy loaders at each, at
 // most this many steps, then back to the top; a page no taller than the
 // window is not scrolled and not waited for.
@@ -207,8 +211,11 @@ class Visit {
   void CountPausesFromNow() { traffic_.CountPausesFromNow(); }
 
  private:
+  // Asked for no longer than the page takes to settle: a page whose script
+  // keeps it busy cannot answer, and is then taken by the quiet rule alone.
   bool NothingScheduled(Deadline deadline) {
-    const browser::Answer count = browser::EvaluateInPage(browser_, visit_.page, kScheduledCount, deadline);
+    const browser::Answer count =
+        browser::EvaluateInPage(browser_, visit_.page, kScheduledCount, std::min(deadline, Clock::now() + kSettled));
     if (count.error.failure == browser::BrowserFailure::Gone) visit_.error = count.error;
     const auto value = count.result.find("value");
     return count.ok() && value != count.result.end() && value->is_number() && value->get<double>() == 0;
@@ -269,7 +276,8 @@ PageVisit VisitPage(BrowserSession& browser, const std::string& url, const Visit
   if (visit.error.failed()) return visit;
   events.WaitForQuiet(settings.deadline);
   if (!settings.scroll || visit.error.failed()) return visit;
-  const browser::Answer scrolled = browser::EvaluateInPage(browser, visit.page, kScrollThrough, settings.deadline);
+  const browser::Answer scrolled = browser::EvaluateInPage(browser, visit.page, kScrollThrough,
+                                                           std::min(settings.deadline, Clock::now() + kLongestScroll));
   // A page whose scrolling failed is still taken as it stands.
   if (scrolled.error.failure == browser::BrowserFailure::Gone) visit.error = scrolled.error;
   // What the scroll set off came while it ran, and is taken now, at once:
