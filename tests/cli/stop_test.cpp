@@ -96,6 +96,13 @@ class CliStopTest : public ::testing::Test {
     server.Drip("/site/slow.png", std::string(600, 'x'), milliseconds(100), "image/png");
   }
 
+  // The fast picture came whole and the slow one is on its way: on a busy
+  // machine the two may be fetched side by side, and the fast one is then
+  // not whole yet when the slow one is asked for.
+  bool FastSavedAndSlowAsked(CliInBackground& cli) const {
+    return server.RequestCount("/site/slow.png") == 1 && Contains(cli.Output(), "fast.png 下载成功！");
+  }
+
   std::vector<std::string> Arguments() const {
     return {server.Url("/site/page.html"), "-o", out.File("copy.html"), "--scan-pause", "0"};
   }
@@ -114,7 +121,7 @@ TEST_F(CliStopTest, FirstSignalStopsAndFinishesTheCopy) {
     server.ClearRequests();
     CliInBackground cli(work, Arguments());
     ASSERT_TRUE(cli.Started());
-    ASSERT_TRUE(WaitUntil([&] { return server.RequestCount("/site/slow.png") == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return FastSavedAndSlowAsked(cli); }));
     cli.Signal(signal);
     const int status = cli.Wait();
 
@@ -167,7 +174,7 @@ TEST_F(CliStopTest, StoppedCopyOpensFromDisk) {
   if (!test::IsRunnable(test::kChromiumPath)) GTEST_SKIP() << test::kChromiumPath << " is not installed";
   CliInBackground cli(work, Arguments());
   ASSERT_TRUE(cli.Started());
-  ASSERT_TRUE(WaitUntil([&] { return server.RequestCount("/site/slow.png") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return FastSavedAndSlowAsked(cli); }));
   cli.Signal(SIGINT);
   ASSERT_EQ(WEXITSTATUS(cli.Wait()), 130) << cli.Output();
 
