@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +19,7 @@
 
 #include "primitives/browser/browser_location.h"
 #include "primitives/browser/browser_work_folder.h"
+#include "primitives/browser/process_table.h"
 
 namespace lumivex::browser {
 namespace {
@@ -73,42 +73,16 @@ std::vector<std::string> ChildEnvironment(const std::string& workFolder) {
   return texts;
 }
 
-// A file of /proc, read with read(2): the process may end while it is read.
-// Empty when it could not be read.
-std::string ReadProcFile(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
-  ::close(fd);
-  return text;
-}
-
 // The processes of a killed browser that still run: those of its process
 // group, and those that left the group (its crash handler starts a session
-// of its own) but name its work folder on their command line. A zombie does
-// not run: it holds nothing and waits only to be reaped.
+// of its own) but name its work folder on their command line.
 std::vector<pid_t> StillRunning(pid_t group, const std::string& workFolder) {
   std::vector<pid_t> running;
-  std::error_code error;
-  for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    // "pid (name) state ppid pgrp ...": the name is read up to its last ")",
-    // since it may hold either parenthesis itself.
-    const std::string stat = ReadProcFile(entry->path() / "stat");
-    const std::size_t nameEnd = stat.rfind(')');
-    char state = 0;
-    int parent = 0, itsGroup = 0;
-    if (nameEnd == std::string::npos ||
-        std::sscanf(stat.c_str() + nameEnd + 1, " %c %d %d", &state, &parent, &itsGroup) != 3 || state == 'Z' ||
-        state == 'X') {
-      continue;
-    }
-    if (itsGroup == group ||
-        (!workFolder.empty() && ReadProcFile(entry->path() / "cmdline").find(workFolder + "/") != std::string::npos)) {
-      running.push_back(static_cast<pid_t>(std::stoi(name)));
+  for (const ProcessEntry& process : ListProcesses()) {
+    if (!process.running) continue;
+    if (process.group == group ||
+        (!workFolder.empty() && CommandLineOf(process.pid).find(workFolder + "/") != std::string::npos)) {
+      running.push_back(process.pid);
     }
   }
   return running;
